@@ -1,0 +1,34 @@
+#pragma once
+// The Jet engine over libmdb. The file is only read. Every recordset open
+// reads the whole file afresh and parses that snapshot, so it sees every row
+// written since the last open and never a page changing under the parser.
+//
+// libmdb trusts the pages it reads: on a damaged or half-written file it can
+// crash, loop or print warnings and drop rows. So each read runs in a forked
+// child with a time limit; a crash, a time-out, any warning or a row count
+// that differs from the table's definition is a failed read (3343), which the
+// caller may retry on its next pass.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/jet/database.h"
+
+namespace tallix::jet {
+
+struct MdbOptions {
+  // How long one read may take before the child is killed.
+  std::chrono::milliseconds time_limit{5000};
+};
+
+class MdbEngine : public Engine {
+ public:
+  explicit MdbEngine(MdbOptions options = {}) : options_(options) {}
+  // Checks the file is there, readable and begins as a Jet database does.
+  std::shared_ptr<Database> OpenDatabase(const std::string& path) override;
+
+ private:
+  MdbOptions options_;
+};
+
+}  // namespace tallix::jet
