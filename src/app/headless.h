@@ -1,0 +1,18 @@
+#pragma once
+// The program without a window: start-up, then the refresh cycle on Timer1
+// (a plain timer loop, no toolkit) until SIGINT or SIGTERM.
+#include <iosfwd>
+
+#include "app/fm_tallix.h"
+
+namespace tallix {
+
+// Blocks SIGINT and SIGTERM for this thread and the threads it starts
+// later, so that only the loop takes them. Call before any thread starts.
+void BlockStopSignals();
+
+// Runs start-up and the refresh cycle. Returns 0 after a stop signal, 1 when
+// start-up fails (its report written to `err`).
+int RunHeadless(FmTallix& window, std::ostream& err);
+
+}  // namespace tallix
