@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "session/session_state.h"
 #include "core/clock.h"
 #include "core/log_writer.h"
 #include "platform/grid/grid.h"
 #include "platform/window/controls.h"
+#include "session/session_state.h"
 
 namespace tallix {
 

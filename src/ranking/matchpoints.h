@@ -2,8 +2,8 @@
 // Matchpoints per result, totals per pair and percentages.
 #include <cstdint>
 
-#include "session/session_state.h"
 #include "core/log_writer.h"
+#include "session/session_state.h"
 
 namespace tallix {
 
