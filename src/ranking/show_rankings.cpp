@@ -56,6 +56,10 @@ void ShowRankings(SessionState& s, Grid& grid, Transfer& inet, const std::string
 }
 
 void FillRankingGrid(SessionState& s, Grid& grid) {
+  ShowRows(grid, RankingRows(s));
+}
+
+std::vector<std::string> RankingRows(SessionState& s) {
   const int tables = s.NumTables;
   const int n = s.TwoFields ? tables : 2 * tables;
   s.NSRankOrder.Clear();
@@ -74,28 +78,40 @@ void FillRankingGrid(SessionState& s, Grid& grid) {
     }
   }
 
-  {
-    RedrawSuspended redraw(grid);
-    grid.RemoveAll();
-    for (int r = 1; r <= tables; ++r) {
-      const int a = s.NSRankOrder(r);
-      std::string row = a != 0 ? Part(r, a, s.NSPairName(a), s.NSPercent(a)) : "\t\t\t";
-      if (s.TwoFields) {
-        const int b = s.EWRankOrder(r);
-        if (b != 0) row += "\t\t" + Part(r, b, s.EWPairName(b), s.EWPercent(b));
-      } else {
-        const int b = s.NSRankOrder(r + tables);
-        if (b != 0) row += "\t\t" + Part(r + tables, b, s.NSPairName(b), s.NSPercent(b));
-      }
-      grid.AddItem(row);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= tables; ++r) {
+    const int a = s.NSRankOrder(r);
+    std::string row = a != 0 ? Part(r, a, s.NSPairName(a), s.NSPercent(a)) : "\t\t\t";
+    if (s.TwoFields) {
+      const int b = s.EWRankOrder(r);
+      if (b != 0) row += "\t\t" + Part(r, b, s.EWPairName(b), s.EWPercent(b));
+    } else {
+      const int b = s.NSRankOrder(r + tables);
+      if (b != 0) row += "\t\t" + Part(r + tables, b, s.NSPairName(b), s.NSPercent(b));
     }
+    rows.push_back(std::move(row));
   }
+  return rows;
+}
+
+void ShowRows(Grid& grid, const std::vector<std::string>& rows) {
+  RedrawSuspended redraw(grid);
+  grid.RemoveAll();
+  for (const std::string& row : rows) grid.AddItem(row);
 }
 
 void PublishPage(const Grid& grid, Transfer& inet, bool two_fields, const std::string& caption,
                  const std::string& template_host_path, const std::string& page_host_path) {
   grid.ExportToHtml(kExportHtml, kExportFlags, page_host_path, template_host_path,
                     {caption, two_fields});
+  inet.Execute("", kUploadCommand);
+}
+
+void PublishSectionsPage(const Grid& grid, Transfer& inet,
+                         const std::vector<Grid::PageSection>& sections, const std::string& caption,
+                         const std::string& template_host_path, const std::string& page_host_path) {
+  grid.ExportToHtml(kExportHtml, kExportFlags, page_host_path, template_host_path,
+                    {caption, sections.empty() || sections.front().two_fields, sections});
   inet.Execute("", kUploadCommand);
 }
 
