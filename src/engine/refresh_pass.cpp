@@ -163,14 +163,25 @@ bool RoomPass(RefreshContext& c) {
   for (int i = 0; i < sections.Count(); ++i) {
     Section& section = sections[i];
     if (!read.sections[static_cast<std::size_t>(i)].had_rows) continue;
-    SectionLog log(c.log, section);
-    CalculateRankings(*section.s, log);
-    section.CurrentRound = read.sections[static_cast<std::size_t>(i)].CurrentRound;
-    section.Caption = SectionCaption(section);
-    section.Ranked = true;
-    section.Rows.clear();
-    if (section.s->NSPairCount == 0) continue;
-    section.Rows = RankingRows(*section.s);
+    // A section whose data breaks its ranking keeps its last one; the
+    // others go on. The failure is logged once while it lasts.
+    try {
+      SectionLog log(c.log, section);
+      CalculateRankings(*section.s, log);
+      std::vector<std::string> rows;
+      if (section.s->NSPairCount != 0) rows = RankingRows(*section.s);
+      section.CurrentRound = read.sections[static_cast<std::size_t>(i)].CurrentRound;
+      section.Caption = SectionCaption(section);
+      section.Ranked = true;
+      section.Rows = std::move(rows);
+      section.LastFailure.clear();
+    } catch (const RunTimeError& e) {
+      const std::string failure = "Refresh failed: section " + section.Letter + ": Error " +
+                                  std::to_string(e.Number) + ": " + e.Description;
+      if (failure != section.LastFailure) c.log.WriteLog(failure);
+      section.LastFailure = failure;
+    }
+    if (!section.Ranked || section.s->NSPairCount == 0) continue;
     seated = true;
     tables = std::max(tables, static_cast<int>(section.s->NumTables));
   }

@@ -55,11 +55,10 @@ void ShowRankings(SessionState& s, Grid& grid, Transfer& inet, const std::string
   PublishPage(grid, inet, s.TwoFields, caption, template_host_path, page_host_path);
 }
 
-void FillRankingGrid(SessionState& s, Grid& grid) {
-  ShowRows(grid, RankingRows(s));
-}
+namespace {
 
-std::vector<std::string> RankingRows(SessionState& s) {
+// Orders the pairs: NSRankOrder, and EWRankOrder in a two-field session.
+void OrderPairs(SessionState& s) {
   const int tables = s.NumTables;
   const int n = s.TwoFields ? tables : 2 * tables;
   s.NSRankOrder.Clear();
@@ -77,20 +76,37 @@ std::vector<std::string> RankingRows(SessionState& s) {
       InsertRanked(s.EWRankOrder, tables, s.TableEWPair(t), ew_percent);
     }
   }
+}
 
-  std::vector<std::string> rows;
-  for (int r = 1; r <= tables; ++r) {
-    const int a = s.NSRankOrder(r);
-    std::string row = a != 0 ? Part(r, a, s.NSPairName(a), s.NSPercent(a)) : "\t\t\t";
-    if (s.TwoFields) {
-      const int b = s.EWRankOrder(r);
-      if (b != 0) row += "\t\t" + Part(r, b, s.EWPairName(b), s.EWPercent(b));
-    } else {
-      const int b = s.NSRankOrder(r + tables);
-      if (b != 0) row += "\t\t" + Part(r + tables, b, s.NSPairName(b), s.NSPercent(b));
-    }
-    rows.push_back(std::move(row));
+// The grid's row r (from 1) of the ordered pairs.
+std::string RankingRow(const SessionState& s, int r) {
+  const int tables = s.NumTables;
+  const int a = s.NSRankOrder(r);
+  std::string row = a != 0 ? Part(r, a, s.NSPairName(a), s.NSPercent(a)) : "\t\t\t";
+  if (s.TwoFields) {
+    const int b = s.EWRankOrder(r);
+    if (b != 0) row += "\t\t" + Part(r, b, s.EWPairName(b), s.EWPercent(b));
+  } else {
+    const int b = s.NSRankOrder(r + tables);
+    if (b != 0) row += "\t\t" + Part(r + tables, b, s.NSPairName(b), s.NSPercent(b));
   }
+  return row;
+}
+
+}  // namespace
+
+void FillRankingGrid(SessionState& s, Grid& grid) {
+  OrderPairs(s);
+  // A row that cannot be built leaves the rows before it on the grid.
+  RedrawSuspended redraw(grid);
+  grid.RemoveAll();
+  for (int r = 1; r <= s.NumTables; ++r) grid.AddItem(RankingRow(s, r));
+}
+
+std::vector<std::string> RankingRows(SessionState& s) {
+  OrderPairs(s);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= s.NumTables; ++r) rows.push_back(RankingRow(s, r));
   return rows;
 }
 

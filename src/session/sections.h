@@ -21,10 +21,11 @@ struct Section {
   SessionState* s = nullptr;
 
   // What the last pass that had results for the section made of it.
-  bool Ranked = false;            // the ranking below has been made at least once
-  uint8_t CurrentRound = 0;       // the highest round of its results
-  std::string Caption = {};       // the window's caption while it is on screen
+  bool Ranked = false;                 // the ranking below has been made at least once
+  uint8_t CurrentRound = 0;            // the highest round of its results
+  std::string Caption = {};            // the window's caption while it is on screen
   std::vector<std::string> Rows = {};  // its ranking rows, tab-separated as the grid takes them
+  std::string LastFailure = {};        // why its last ranking failed, logged once
 };
 
 class Sections {

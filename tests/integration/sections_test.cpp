@@ -40,8 +40,11 @@ class Display {
     std::ofstream(drive.Host("Bridgemate/SPOOLTEMPL.HTM"), std::ios::binary) << kTemplate;
     jetwriter::WriteBws(Bws(), start);
     drive.WriteLog({"11/12/2026 19:00:05 Opening database C:\\BridgeData\\Club\\room.bws"});
-    FmTallixParts parts{engine, host_files, paths, form, dialog, inet, clock,
-                        HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}, "", drive.Host("TallixLog.txt")};
+    FmTallixParts parts{engine, host_files,
+                        paths,  form,
+                        dialog, inet,
+                        clock,  HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
+                        "",     drive.Host("TallixLog.txt")};
     parts.section = section;
     window = std::make_unique<FmTallix>(parts);
   }
@@ -111,7 +114,7 @@ std::vector<std::string> MatchpointLines(const std::vector<std::string>& message
 }
 
 SessionOptions SectionOf(int id, const char* letter, int tables, Movement movement,
-                       bool sit_out = false) {
+                         bool sit_out = false) {
   SessionOptions o;
   o.section = id;
   o.letter = letter;
@@ -165,8 +168,8 @@ void Play(Display& d, const json& rest) {
 TEST_P(SectionsEqualAlone, EachSectionRanksAsInADatabaseOfItsOwn) {
   const RoomCase& room = GetParam();
   const auto deliveries = simulator::PlaySession(room.sections);
-  Display all(WithRows(simulator::SessionStart(room.sections),
-                       RowsOf(deliveries, 0, room.first_read)));
+  Display all(
+      WithRows(simulator::SessionStart(room.sections), RowsOf(deliveries, 0, room.first_read)));
   Play(all, RowsOf(deliveries, room.first_read, 1e9));
   const auto all_pages = all.PageSections();
   const std::vector<std::string> all_log = all.Messages();
@@ -198,9 +201,9 @@ TEST_P(SectionsEqualAlone, EachSectionRanksAsInADatabaseOfItsOwn) {
     EXPECT_EQ(followed[static_cast<int>(k)].s->TwoFields, o.movement == Movement::kMitchell);
 
     // With --section: the display is that of the database of its own.
-    Display one(WithRows(simulator::SessionStart(room.sections),
-                         RowsOf(deliveries, 0, room.first_read)),
-                o.letter);
+    Display one(
+        WithRows(simulator::SessionStart(room.sections), RowsOf(deliveries, 0, room.first_read)),
+        o.letter);
     Play(one, RowsOf(deliveries, room.first_read, 1e9));
     EXPECT_EQ(one.form.Caption(), caption);
     EXPECT_EQ(one.drive.ReadPage(), alone.drive.ReadPage());
@@ -211,19 +214,19 @@ TEST_P(SectionsEqualAlone, EachSectionRanksAsInADatabaseOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rooms, SectionsEqualAlone,
-    ::testing::Values(
-        RoomCase{"TwoMitchellsOfDifferentSizesOneWithASitOut",
-                 {SectionOf(1, "A", 4, Movement::kMitchell),
-                  SectionOf(2, "B", 5, Movement::kMitchell, true)},
-                 1.5},
-        RoomCase{"ATwoFieldAndAOneFieldSectionWhosePairNumbersExceedTheOthersTables",
-                 {SectionOf(1, "A", 3, Movement::kMitchell), SectionOf(2, "B", 4, Movement::kHowell)},
-                 2.5},
-        RoomCase{"ThreeSectionsWithIdsThatAreNotTheirPlaces",
-                 {SectionOf(7, "A", 3, Movement::kHowell, true),
-                  SectionOf(3, "B", 6, Movement::kMitchell),
-                  SectionOf(9, "C", 2, Movement::kMitchell)},
-                 1.0}),
+    ::testing::Values(RoomCase{"TwoMitchellsOfDifferentSizesOneWithASitOut",
+                               {SectionOf(1, "A", 4, Movement::kMitchell),
+                                SectionOf(2, "B", 5, Movement::kMitchell, true)},
+                               1.5},
+                      RoomCase{"ATwoFieldAndAOneFieldSectionWhosePairNumbersExceedTheOthersTables",
+                               {SectionOf(1, "A", 3, Movement::kMitchell),
+                                SectionOf(2, "B", 4, Movement::kHowell)},
+                               2.5},
+                      RoomCase{"ThreeSectionsWithIdsThatAreNotTheirPlaces",
+                               {SectionOf(7, "A", 3, Movement::kHowell, true),
+                                SectionOf(3, "B", 6, Movement::kMitchell),
+                                SectionOf(9, "C", 2, Movement::kMitchell)},
+                               1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RoomTest : public ::testing::Test {
@@ -275,6 +278,29 @@ TEST_F(RoomTest, AResultOfNoSectionIsLeftOutAndNamedOnce) {
   EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1);
   EXPECT_EQ(d.drive.ReadPage(), clean.drive.ReadPage());
   EXPECT_EQ(MatchpointLines(messages), MatchpointLines(clean.Messages()));
+}
+
+// A section whose movement breaks its ranking (an east-west pair past the
+// pair lists) fails alone, logged once; the other sections go on.
+TEST_F(RoomTest, ASectionThatCannotBeRankedLeavesTheOthersToGoOn) {
+  json start = simulator::SessionStart(room);
+  for (json& row : start["RoundData"]) {
+    if (row["Section"] == 2 && row["Round"] == 1 && row["Table"] == 1) row["EWPair"] = 70;
+  }
+  Display d(WithRows(start, RowsOf(deliveries, 0, 2)));
+  d.window->Form_Activate();
+  d.Pass();
+  const auto messages = d.Messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) {
+                            return m.starts_with("Refresh failed: section B: Error 9: ");
+                          }),
+            1);
+  const auto pages = d.PageSections();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages.begin()->first.starts_with("[A|"));
+  EXPECT_EQ(pages.begin()->second.size(), 3u);
+  EXPECT_TRUE(d.window->PageWritten());
 }
 
 // The screen takes turns among the sections; the hold key keeps one there,
