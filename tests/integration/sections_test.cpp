@@ -156,6 +156,10 @@ struct RoomCase {
   double first_read;  // rounds played when the display starts; the rest by the second pass
 };
 
+void PrintTo(const RoomCase& room, std::ostream* out) {
+  *out << room.name;
+}
+
 class SectionsEqualAlone : public ::testing::TestWithParam<RoomCase> {};
 
 // Two passes, the second after the rest of the session has been appended.

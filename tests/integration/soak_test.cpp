@@ -139,6 +139,10 @@ struct Room {
   std::vector<int> tables;
 };
 
+void PrintTo(const Room& room, std::ostream* out) {
+  *out << room.name;
+}
+
 class SoakTest : public ::testing::TestWithParam<Room> {};
 
 TEST_P(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPage) {
