@@ -98,7 +98,7 @@ class FmTallix {
   bool SectionHeld() const { return held_; }
 
   SessionState s;
-  Grid GridRank;
+  Grid GridRank;  // with the ranking's columns
   PictureBox PicRemain;
   PictureBox PicElapsed;
   Timer Timer1;

@@ -11,6 +11,7 @@
 #include "engine/results_ingestion.h"
 #include "platform/jet/database.h"
 #include "ranking/matchpoints.h"
+#include "ranking/ranking_columns.h"
 #include "ranking/show_rankings.h"
 
 namespace tallix {
@@ -210,7 +211,7 @@ bool RoomPass(RefreshContext& c) {
   std::vector<Grid::PageSection> page;
   for (const Section& section : sections) {
     if (!section.Ranked) continue;
-    grids.push_back(std::make_unique<Grid>());
+    grids.push_back(std::make_unique<Grid>(RankingGridColumns()));
     for (const std::string& row : section.Rows) grids.back()->AddItem(row);
     page.push_back({section.Letter, Trim(section.s->SessionTitle), section.Caption,
                     section.s->TwoFields, grids.back().get(),

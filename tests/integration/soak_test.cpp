@@ -25,6 +25,7 @@
 #include "app/mapped_engine.h"
 #include "bws_build.h"
 #include "platform/jet/mdb_engine.h"
+#include "ranking/ranking_columns.h"
 #include "session_simulator.h"
 #include "support/temp_folder.h"
 
@@ -93,7 +94,7 @@ std::string Ranking(const FmTallix& window) {
   std::string out;
   for (const Section& section : sections) {
     if (!section.Ranked) continue;
-    Grid grid;
+    Grid grid(RankingGridColumns());
     for (const std::string& row : section.Rows) grid.AddItem(row);
     out += Ranking(grid);
   }
