@@ -61,6 +61,7 @@ class TallixWindow {
   BarView* elapsed_ = nullptr;
   BarView* remain_ = nullptr;
   std::unique_ptr<QtTimer> timer_;
+  std::unique_ptr<QtTimer> turn_timer_;  // the sections' turns on screen
   QString failure_;
   bool started_ = false;
 };
