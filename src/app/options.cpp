@@ -19,8 +19,8 @@ OptionRow Number(std::string_view name, std::string_view value, int Options::*fi
             // Nine digits stay within an int; more are out of range anyway.
             const int n = Digits(v, 9) ? std::stoi(v) : low - 1;
             if (!Digits(v, std::to_string(high).size()) || n < low || n > high)
-              return std::string(name) + " " + std::string(fault) + " from " +
-                     std::to_string(low) + " to " + std::to_string(high) + ", not " + v;
+              return std::string(name) + " " + std::string(fault) + " from " + std::to_string(low) +
+                     " to " + std::to_string(high) + ", not " + v;
             o.*field = n;
             return std::string();
           }};
@@ -83,8 +83,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
       if (std::string fault = row.convert(o, it->second); !fault.empty()) return fault;
 
   if (o.once && o.headless) return "--once and --headless exclude each other";
-  if (const auto it = given.find("--refresh-ms"); it != given.end() && !it->second.empty() &&
-                                                  !o.headless)
+  if (const auto it = given.find("--refresh-ms");
+      it != given.end() && !it->second.empty() && !o.headless)
     return "--refresh-ms takes a number of milliseconds, with --headless";
   if (o.print_appendix && !o.once) return "--print-appendix needs --once";
   return "";

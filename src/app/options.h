@@ -22,14 +22,14 @@ struct Options {
   bool print_appendix = false;
   AppendixLayout appendix_layout = AppendixLayout::kStandard;
   bool headless = false;
-  std::string drive_c = {};  // "" for the default, ~/.wine/drive_c
+  std::string drive_c = {};   // "" for the default, ~/.wine/drive_c
   std::string ftp_host = {};  // "" switches publishing off
   int ftp_port = 21;
   std::string ftp_account = "tallix";
   std::string ftp_password_file = {};
   FtpTls ftp_tls = FtpTls::Try;
   std::string ftp_ca = {};
-  std::string log = {};  // "" for the default place
+  std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
   bool version = false;
   bool help = false;
@@ -77,8 +77,7 @@ OptionRow Choice(std::string_view name, std::string_view value, E Options::*fiel
                  std::initializer_list<std::pair<std::string_view, E>> words,
                  std::string_view fault, std::string_view help) {
   std::vector<std::pair<std::string_view, E>> choices(words);
-  return {name, value, help,
-          [field, choices, name, fault](Options& o, const std::string& v) {
+  return {name, value, help, [field, choices, name, fault](Options& o, const std::string& v) {
             for (const auto& [word, e] : choices)
               if (v == word) {
                 o.*field = e;

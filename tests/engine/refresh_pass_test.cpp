@@ -8,7 +8,10 @@
 #include <fstream>
 
 #include "app/structure_loading.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/memory_database.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
+#include "fakes/memory_transfer.h"
 #include "ranking/show_rankings.h"
 #include "session/session_state.h"
 #include "support/temp_folder.h"

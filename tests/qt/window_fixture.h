@@ -16,8 +16,9 @@
 #include "app/run_window.h"
 #include "core/clock.h"
 #include "core/date_time.h"
+#include "fakes/memory_transfer.h"
+#include "fakes/memory_workbook.h"
 #include "platform/screens/qt_screens.h"
-#include "platform/spreadsheet/memory_workbook.h"
 #include "platform/transfer/transfer.h"
 #include "qt_test_app.h"
 

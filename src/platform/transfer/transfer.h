@@ -20,19 +20,6 @@ class Transfer {
   virtual void SetReport(std::function<void(const std::string& line)> report) { (void)report; }
 };
 
-// Records the commands, for tests.
-class MemoryTransfer : public Transfer {
- public:
-  void Execute(const std::string&, const std::string& command) override {
-    commands.push_back(command);
-  }
-  void SetReport(std::function<void(const std::string& line)> report) override {
-    this->report = std::move(report);
-  }
-  std::vector<std::string> commands;
-  std::function<void(const std::string& line)> report;
-};
-
 // Publishing switched off: nothing is sent.
 class NoTransfer : public Transfer {
  public:
