@@ -9,7 +9,8 @@ namespace {
 
 // Windows paths: either slash, any case.
 std::string Folded(std::string s) {
-  for (char& c : s) c = c == '/' ? '\\' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  for (char& c : s)
+    c = c == '/' ? '\\' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   return s;
 }
 
