@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "fakes/manual_clock.h"
 #include "fakes/memory_database.h"
 
 namespace tallix {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/structure_loading.h"
+#include "fakes/manual_clock.h"
 #include "fakes/memory_database.h"
 #include "fakes/memory_form.h"
 #include "fakes/memory_log.h"

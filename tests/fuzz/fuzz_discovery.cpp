@@ -4,6 +4,7 @@
 
 #include "app/discovery.h"
 #include "core/run_time_error.h"
+#include "fakes/manual_clock.h"
 #include "fakes/memory_files.h"
 #include "fakes/memory_form.h"
 #include "platform/files/files.h"

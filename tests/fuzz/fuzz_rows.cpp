@@ -12,6 +12,7 @@
 
 #include "app/structure_loading.h"
 #include "engine/refresh_pass.h"
+#include "fakes/manual_clock.h"
 #include "fakes/memory_database.h"
 #include "fakes/memory_form.h"
 #include "fakes/memory_log.h"

@@ -15,6 +15,7 @@
 #include "app/fm_tallix.h"
 #include "app/program_parts.h"
 #include "core/run_time_error.h"
+#include "fakes/manual_clock.h"
 #include "fakes/memory_form.h"
 #include "fakes/memory_transfer.h"
 #include "session_files.h"

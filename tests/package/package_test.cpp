@@ -127,12 +127,13 @@ TEST(Install, TheInstalledProgramRunsOnceOnASession) {
 
   // The program's code is installed once: one file defines the ranking.
   std::vector<std::string> ranking;
-  for (const auto& e : fs::recursive_directory_iterator(root.Path() / "usr"))
-    if (e.is_regular_file() &&
-        RunCommand("nm -C " + e.path().string() +
-                   " 2>/dev/null | grep -q ' [Tt] tallix::CalculateRankings('")
-                .code == 0)
+  for (const auto& e : fs::recursive_directory_iterator(root.Path() / "usr")) {
+    if (!e.is_regular_file()) continue;
+    const std::string symbols = RunCommand("nm -C " + e.path().string()).out;
+    if (symbols.find(" T tallix::CalculateRankings(") != std::string::npos ||
+        symbols.find(" t tallix::CalculateRankings(") != std::string::npos)
       ranking.push_back(e.path().string());
+  }
   EXPECT_EQ(ranking.size(), 1u) << ::testing::PrintToString(ranking);
 
   // The club's set-up: the installed page template copied onto drive C:.

@@ -16,6 +16,7 @@
 #include "app/run_window.h"
 #include "core/clock.h"
 #include "core/date_time.h"
+#include "fakes/manual_clock.h"
 #include "fakes/memory_transfer.h"
 #include "fakes/memory_workbook.h"
 #include "platform/screens/qt_screens.h"
