@@ -8,16 +8,20 @@
 
 namespace tallix {
 
-// Records the commands, for tests.
+// Records the uploads asked for, for tests.
 class MemoryTransfer : public Transfer {
  public:
-  void Execute(const std::string&, const std::string& command) override {
-    commands.push_back(command);
+  struct Upload {
+    std::string local_path, remote_name;
+    bool operator==(const Upload&) const = default;
+  };
+  void Put(const std::string& local_path, const std::string& remote_name) override {
+    puts.push_back({local_path, remote_name});
   }
   void SetReport(std::function<void(const std::string& line)> report) override {
     this->report = std::move(report);
   }
-  std::vector<std::string> commands;
+  std::vector<Upload> puts;
   std::function<void(const std::string& line)> report;
 };
 

@@ -17,6 +17,7 @@
 #include "fakes/memory_form.h"
 #include "fakes/memory_log.h"
 #include "fakes/memory_transfer.h"
+#include "ranking/ranking_columns.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   tallix::MemoryForm form;
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   tallix::PictureBox remain;
   tallix::Timer timer;
   tallix::MemoryTransfer inet;

@@ -18,6 +18,7 @@
 #include "fakes/memory_log.h"
 #include "fakes/memory_transfer.h"
 #include "ranking/key_commands.h"
+#include "ranking/ranking_columns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s->LogEnabled = true;
 
   tallix::MemoryForm form;
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   tallix::PictureBox remain;
   tallix::MemoryDialog dialog;
   tallix::Timer timer;
