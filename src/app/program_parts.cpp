@@ -33,7 +33,6 @@ ProgramParts::ProgramParts(const Options& options, std::string password, PartCho
       choices_(std::move(choices)) {
   if (!choices_.transfer && !options.ftp_host.empty())
     ftp_ = std::make_unique<CurlTransfer>(
-        paths_,
         FtpSettings{.port = options.ftp_port, .tls = options.ftp_tls, .ca_file = options.ftp_ca});
   const LogLocation log = ChooseActivityLog(ProgramFolder(), options.log);
   log_path_ = log.path;
