@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "session_files.h"
+#include "support/ftp_server.h"
 #include "support/run_command.h"
 
 namespace tallix {
@@ -117,14 +118,48 @@ TEST(ProgramStartUp, EachFailureNamesThePathAndTheNextStep) {
   }
 }
 
+// A room of two sections: --section follows one of them, an unknown letter
+// stops start-up naming the letters the database has.
+TEST(ProgramStartUp, SectionLetters) {
+  DriveC drive;
+  json session = testing::SessionJson(1, "Evening Session 1", {{1, 1, 1, 1, 1, 2}});
+  json b = session["Section"][0];
+  b["ID"] = 2;
+  b["Letter"] = "B";
+  session["Section"].push_back(b);
+  json seat = session["RoundData"][0];
+  seat["Section"] = 2;
+  session["RoundData"].push_back(seat);
+  json result = testing::Result(2, 1, 1, 1, 1, 1, "N", "4 S", "=");
+  result["Section"] = 2;
+  session["ReceivedData"] = {testing::Result(1, 1, 1, 1, 1, 1, "N", "4 S", "="), result};
+  jetwriter::WriteBws(drive.Host("BridgeData/Club/evening.bws"), session);
+  drive.WriteLog({Today() + " 19:00:00 Opening database C:\\BridgeData\\Club\\evening.bws"});
+  const std::string once = "LC_ALL=C " + kTallix + " --once --drive-c " + drive.Root().string();
+
+  const Outcome room = RunCommand(once);
+  EXPECT_EQ(room.code, 0) << room.out;
+  EXPECT_TRUE(Has(room.out, "Caption: Rankings:  Evening ; Section A; Round 1")) << room.out;
+  const Outcome b_alone = RunCommand(once + " --section b");
+  EXPECT_EQ(b_alone.code, 0) << b_alone.out;
+  EXPECT_TRUE(Has(b_alone.out, "Caption: Rankings:  Evening ; Round 1")) << b_alone.out;
+  const Outcome unknown = RunCommand(once + " --section C");
+  EXPECT_EQ(unknown.code, 1) << unknown.out;
+  EXPECT_TRUE(Has(unknown.out,
+                  "Tallix could not start: error 3265: Item not found in this "
+                  "collection: the database has no section C; its sections are A, B"))
+      << unknown.out;
+  EXPECT_TRUE(Has(unknown.out, "\nNext: start with --section")) << unknown.out;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The FTP backend is a module of its own: a copy of the program without it
-// still runs with publishing off and refuses to start with publishing on.
-TEST(ProgramStartUp, WithoutItsFtpModuleOnlyPublishingCannotStart) {
+// The program is one file: a copy of it alone in a folder runs, with
+// publishing off and on (the upload then fails, for no server listens).
+TEST(ProgramStartUp, ACopyOfTheProgramAloneRunsWithPublishingOffAndOn) {
   DriveC drive;
   WriteSession(drive);
   const fs::path bin = drive.Root() / "bin";
@@ -136,11 +171,11 @@ TEST(ProgramStartUp, WithoutItsFtpModuleOnlyPublishingCannotStart) {
   const Outcome off = RunCommand(once);
   EXPECT_EQ(off.code, 0) << off.out;
   EXPECT_TRUE(Has(off.out, "Upload: off")) << off.out;
-  const Outcome on = RunCommand(once + " --ftp-host 127.0.0.1");
-  EXPECT_EQ(on.code, 1) << on.out;
-  EXPECT_TRUE(Has(on.out, "Tallix could not start: the FTP module could not be loaded: "))
-      << on.out;
-  EXPECT_TRUE(Has(on.out, "libtallix_ftp.so")) << on.out;
+  const std::string port = std::to_string(testing::FreePort());  // nobody listens there
+  const Outcome on = RunCommand(once + " --ftp-host 127.0.0.1 --ftp-port " + port);
+  EXPECT_EQ(on.code, 3) << on.out;
+  EXPECT_TRUE(Has(on.out, "Page: written: ")) << on.out;
+  EXPECT_TRUE(Has(on.out, "Upload: failed: ftp://127.0.0.1:" + port + ": ")) << on.out;
 }
 
 TEST(ProgramLog, LogOptionNamesTheFile) {

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
+#include "app/program_parts.h"
 #include "app/start_up_report.h"
-#include "platform/jet/mdb_engine.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_transfer.h"
 #include "session_files.h"
 #include "session_simulator.h"
 
@@ -40,13 +42,15 @@ class Display {
     std::ofstream(drive.Host("Bridgemate/SPOOLTEMPL.HTM"), std::ios::binary) << kTemplate;
     jetwriter::WriteBws(Bws(), start);
     drive.WriteLog({"11/12/2026 19:00:05 Opening database C:\\BridgeData\\Club\\room.bws"});
-    FmTallixParts parts{engine, host_files,
-                        paths,  form,
-                        dialog, inet,
-                        clock,  HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
-                        "",     drive.Host("TallixLog.txt")};
-    parts.section = section;
-    window = std::make_unique<FmTallix>(parts);
+    std::string failure;
+    program = BuildProgramParts(Options{.drive_c = drive.Root().string(),
+                                        .log = drive.Host("TallixLog.txt"),
+                                        .section = section},
+                                failure,
+                                {.clock = &clock,
+                                 .transfer = &inet,
+                                 .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}});
+    window = std::make_unique<FmTallix>(program->For(form, dialog));
   }
   std::string Bws() const { return drive.Host("BridgeData/Club/room.bws"); }
   void Pass() {
@@ -89,14 +93,11 @@ class Display {
   }
 
   testing::DriveC drive;
-  files::PathMap paths{drive.Root().string()};
-  files::HostFileSystem host_files{paths};
-  jet::MdbEngine mdb;
-  MappedEngine engine{mdb, paths};
   ManualClock clock{kStart};
   MemoryForm form;
   MemoryDialog dialog;
   MemoryTransfer inet;
+  std::unique_ptr<ProgramParts> program;
   std::unique_ptr<FmTallix> window;
 };
 
