@@ -35,7 +35,8 @@ TEST(RegularFile, ReadingOrWritingWhatIsNoFileIsRefusedAtOnceNamingIt) {
     EXPECT_EQ(why, std::string(what.kind) + ", not a regular file");
     EXPECT_EQ(NotRegularKind(path.string()), what.kind);
   }
-  EXPECT_EQ(RegularFile::Open("/dev/null", O_WRONLY).Why(), "a character device, not a regular file");
+  EXPECT_EQ(RegularFile::Open("/dev/null", O_WRONLY).Why(),
+            "a character device, not a regular file");
 }
 
 TEST(RegularFile, ARegularFileIsReadAndWrittenBlockingAsUsual) {
@@ -51,7 +52,8 @@ TEST(RegularFile, ARegularFileIsReadAndWrittenBlockingAsUsual) {
   EXPECT_EQ(::fcntl(created.Fd(), F_GETFL) & O_NONBLOCK, 0);
   EXPECT_NE(::fcntl(created.Fd(), F_GETFD) & FD_CLOEXEC, 0);
   ASSERT_EQ(::write(created.Fd(), "line\n", 5), 5);
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   ASSERT_TRUE(ReadRegularFile(path, contents, why)) << why;
   EXPECT_EQ(contents, "line\n");

@@ -14,7 +14,7 @@
 namespace tallix::testing {
 
 struct NotRegular {
-  const char* kind;  // as the program names it: "a FIFO (named pipe)", ...
+  const char* kind;   // as the program names it: "a FIFO (named pipe)", ...
   const char* label;  // for the test's name
 };
 
@@ -34,7 +34,8 @@ inline void MakeNotRegular(const NotRegular& what, const std::filesystem::path& 
     if (p.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + p);
     std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     if (fd >= 0) ::close(fd);  // the socket file stays
     if (!bound) throw std::runtime_error("cannot make a socket at " + p);
   } else if (::mkfifo(p.c_str(), 0644) != 0) {

@@ -82,7 +82,9 @@ std::string RegularFile::Why() const {
   return std::strerror(error_ ? error_ : EIO);
 }
 
-int RegularFile::Release() { return std::exchange(fd_, -1); }
+int RegularFile::Release() {
+  return std::exchange(fd_, -1);
+}
 
 bool ReadRegularFile(const std::string& path, std::string& contents, std::string& why) {
   RegularFile file = RegularFile::Open(path, O_RDONLY);
