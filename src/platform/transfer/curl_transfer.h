@@ -38,6 +38,7 @@ class CurlTransfer : public FtpTransfer {
   void Work();
   UploadOutcome Upload(const Job& job);
   void Tell(const Job& job, const UploadOutcome& outcome);
+  void WarnPlainLogin(const Job& job);
 
   files::PathMap paths_;
   FtpSettings settings_;
@@ -53,6 +54,7 @@ class CurlTransfer : public FtpTransfer {
   std::mutex report_mutex_;
   std::function<void(const std::string&)> report_;
   std::string told_;  // the kind of failure last told, "" while uploads work
+  bool plain_told_ = false;
 
   std::thread worker_;
 };
