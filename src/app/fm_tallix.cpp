@@ -135,13 +135,15 @@ void FmTallix::GridRank_KeyDown(int16_t KeyCode, int16_t Shift) {
   if (s.TwoFields && !two_fields) RestoreNorthSouthPairNames(s);
 }
 
-void FmTallix::PrintAppendix() {
+std::string FmTallix::PrintAppendix() {
   if (parts_.workbook == nullptr) {
     throw RunTimeError(spreadsheet::kCannotCreateObject,
                        "ActiveX component can't create object: no spreadsheet application");
   }
-  tallix::PrintAppendix(s, *parts_.workbook, parts_.paths.ToHost(kAppendixTemplatePath),
-                        parts_.appendix_layout);
+  const std::string waiting = tallix::PrintAppendix(
+      s, *parts_.workbook, parts_.paths.ToHost(kAppendixTemplatePath), parts_.appendix_layout);
+  if (!waiting.empty()) WriteLog("Appendix queued, not printed: " + waiting);
+  return waiting;
 }
 
 void FmTallix::Timer1_Timer() {
