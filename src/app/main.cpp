@@ -28,6 +28,7 @@
 #include "core/clock.h"
 #include "core/run_time_error.h"
 #include "platform/files/files.h"
+#include "platform/files/regular_file.h"
 #include "platform/jet/mdb_engine.h"
 #include "platform/spreadsheet/office_spreadsheet.h"
 #include "platform/transfer/ftp_transfer.h"
@@ -165,11 +166,13 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 }
 
 // The first line of the password file; a club's own password in place of
-// the one every copy of the program shares.
-bool ReadPassword(const std::string& path, std::string& password) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !std::getline(in, password)) return false;
+// the one every copy of the program shares. `why` is set when it is refused.
+bool ReadPassword(const std::string& path, std::string& password, std::string& why) {
+  std::string text;
+  if (!tallix::files::ReadRegularFile(path, text, why)) return false;
+  password = text.substr(0, text.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) why = "its first line is empty";
   return !password.empty();
 }
 
@@ -231,7 +234,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.help) {
-    std::cout << Usage();
+    std::cout << Usage() << "\nThe activity log: "
+              << tallix::ChooseActivityLog(tallix::ProgramFolder(), o.log).path << "\n";
     return 0;
   }
   if (o.version) {
@@ -241,9 +245,17 @@ int main(int argc, char** argv) {
 
   using namespace tallix;
   std::string password = "qoradu";
-  if (!o.ftp_password_file.empty() && !ReadPassword(o.ftp_password_file, password)) {
+  std::string refused;
+  if (!o.ftp_password_file.empty() && !ReadPassword(o.ftp_password_file, password, refused)) {
     std::cerr << "Tallix could not start: error 53: File not found or its first line empty: "
-              << o.ftp_password_file << "\n";
+              << o.ftp_password_file << ": " << refused << "\n";
+    return 1;
+  }
+  // curl would open it on the upload's thread, where a FIFO blocks every upload after.
+  if (const std::string kind = files::NotRegularKind(o.ftp_ca);
+      !o.ftp_ca.empty() && !kind.empty()) {
+    std::cerr << "Tallix could not start: --ftp-ca " << o.ftp_ca << ": " << kind
+              << ", not a regular file\n";
     return 1;
   }
   // Before any thread starts, so that the upload's thread never takes them.
@@ -269,7 +281,9 @@ int main(int argc, char** argv) {
       o.appendix_layout == "two-field" ? AppendixLayout::kTwoField : AppendixLayout::kStandard;
 
   const LogLocation log = ChooseActivityLog(ProgramFolder(), o.log);
-  if (!log.note.empty()) std::cerr << log.note << std::endl;
+  // --once reports everything; --headless names the log in its own first line.
+  if (!log.note.empty() && (o.once || log.unexpected) && !o.headless)
+    std::cerr << log.note << std::endl;
 
   FmTallixParts parts{engine,         host_files, paths,      form,
                       dialog,         transfer,   clock,      HostDateFormat::FromLocale(),
@@ -299,13 +313,18 @@ int main(int argc, char** argv) {
   }
   const int once = ReportOnce(window, ftp.get(), paths.ToHost(kPagePath));
   if (!o.print_appendix) return once;
+  std::string waiting;
   try {
-    window.PrintAppendix();
+    waiting = window.PrintAppendix();
   } catch (const RunTimeError& e) {
     const std::string failure =
         "Appendix failed: error " + std::to_string(e.Number) + ": " + e.Description;
     window.WriteLog(failure);
     std::cerr << failure << "\n";
+    return 4;
+  }
+  if (!waiting.empty()) {
+    std::cout << "Appendix: queued, not printed: " << waiting << "\n";
     return 4;
   }
   std::cout << "Appendix: printed\n";
