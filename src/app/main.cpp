@@ -178,9 +178,7 @@ bool ReadPassword(const std::string& path, std::string& password, std::string& w
 
 // Publishing off: no FTP backend (nullptr, `error` empty). On: the backend
 // from its module, or nullptr with `error` saying why it could not be loaded.
-std::unique_ptr<tallix::FtpTransfer> MakeFtpTransfer(const Options& o,
-                                                     const tallix::files::PathMap& paths,
-                                                     std::string& error) {
+std::unique_ptr<tallix::FtpTransfer> MakeFtpTransfer(const Options& o, std::string& error) {
   using namespace tallix;
   if (o.ftp_host.empty()) return nullptr;
   FtpSettings settings;
@@ -189,10 +187,10 @@ std::unique_ptr<tallix::FtpTransfer> MakeFtpTransfer(const Options& o,
                  : o.ftp_tls == "require" ? FtpTls::Require
                                           : FtpTls::Try;
   settings.ca_file = o.ftp_ca;
-  using Make = FtpTransfer* (*)(const files::PathMap*, const FtpSettings*);
+  using Make = FtpTransfer* (*)(const FtpSettings*);
   auto make = reinterpret_cast<Make>(
       ProgramModuleEntry("libtallix_ftp.so", "tallix_make_ftp_transfer", error));
-  return std::unique_ptr<FtpTransfer>(make ? make(&paths, &settings) : nullptr);
+  return std::unique_ptr<FtpTransfer>(make ? make(&settings) : nullptr);
 }
 
 // --once: what became of the page, on standard output; the exit status.
@@ -268,7 +266,7 @@ int main(int argc, char** argv) {
   MemoryForm form;
   TerminalDialog dialog;
   std::string module_error;
-  const std::unique_ptr<FtpTransfer> ftp = MakeFtpTransfer(o, paths, module_error);
+  const std::unique_ptr<FtpTransfer> ftp = MakeFtpTransfer(o, module_error);
   if (!ftp && !module_error.empty()) {
     std::cerr << "Tallix could not start: the FTP module could not be loaded: " << module_error
               << "\n";

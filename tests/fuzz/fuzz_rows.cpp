@@ -13,6 +13,7 @@
 #include "app/structure_loading.h"
 #include "engine/refresh_pass.h"
 #include "platform/jet/memory_database.h"
+#include "ranking/ranking_columns.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   tallix::MemoryForm form;
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   tallix::PictureBox remain;
   tallix::Timer timer;
   tallix::MemoryTransfer inet;

@@ -14,6 +14,7 @@
 #include "engine/refresh_pass.h"
 #include "platform/jet/memory_database.h"
 #include "ranking/key_commands.h"
+#include "ranking/ranking_columns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s->LogEnabled = true;
 
   tallix::MemoryForm form;
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   tallix::PictureBox remain;
   tallix::MemoryDialog dialog;
   tallix::Timer timer;

@@ -117,7 +117,7 @@ void Pass(benchmark::State& state, bool file_changes) {
   for (auto _ : state) {
     if (file_changes) session.SetModified(++step);
     window.GetBWSData();
-    inet.commands.clear();
+    inet.puts.clear();
   }
   state.counters["cpu_ms"] =
       benchmark::Counter((CpuSeconds() - cpu) * 1e3, benchmark::Counter::kAvgIterations);

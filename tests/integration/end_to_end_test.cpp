@@ -32,11 +32,14 @@ const char* kToday = "11/12/2026";
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  void Start(const std::string& command_line = "") {
+  void Make(const std::string& command_line = "") {
     window = std::make_unique<FmTallix>(FmTallixParts{engine, host_files, paths, form, dialog, inet,
                                                       clock, HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
                                                       command_line, drive.Host("TallixLog.txt"),
                                                       ftp_host});
+  }
+  void Start(const std::string& command_line = "") {
+    Make(command_line);
     window->Form_Activate();
   }
   void WriteSession(const std::string& name, const json& session) {
@@ -135,8 +138,10 @@ TEST_F(EndToEndTest, TwoFieldMitchellPartThenFullyPlayedWithNamesArrivingBetween
   EXPECT_NE(page.find("Di &lt;b&gt;Ek&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(page.find("<b>Ek</b>"), std::string::npos);
   EXPECT_NE(page.find("91.67"), std::string::npos);
-  EXPECT_EQ(inet.commands.size(), 2u);
-  EXPECT_EQ(inet.commands.back(), "put C:\\Bridgemate\\RankingTable.htm www/RankingTable.htm");
+  EXPECT_EQ(inet.puts.size(), 2u);
+  EXPECT_EQ(inet.puts.back(),
+            (MemoryTransfer::Upload{paths.ToHost("C:\\Bridgemate\\RankingTable.htm"),
+                                    "www/RankingTable.htm"}));
 }
 
 TEST_F(EndToEndTest, OneFieldHowellRanksEveryPairInOneList) {
@@ -164,6 +169,20 @@ TEST_F(EndToEndTest, OneFieldHowellRanksEveryPairInOneList) {
             (std::vector<std::string>{"2", "4", "Ola Berg & ", "62.5", "", "4", "2", "", "37.5"}));
   EXPECT_TRUE(Logged("1,NS1,3,8,37.5,EW2,3,8,37.5"));
   EXPECT_TRUE(Logged("2,NS3,5,8,62.5,EW4,5,8,62.5"));
+}
+
+// Until the layout step fits them, the clock bars stand over the filler
+// column of the grid at its design place: left 7375 twips, the grid's height.
+TEST_F(EndToEndTest, TheClockBarsStartOverTheFillerColumn) {
+  Make();
+  for (const PictureBox* bar : {&window->PicElapsed, &window->PicRemain}) {
+    EXPECT_EQ(bar->Left(), 7375);
+    EXPECT_EQ(bar->Top(), 0);
+    EXPECT_EQ(bar->Width(), 280);
+    EXPECT_EQ(bar->Height(), 10935);
+  }
+  EXPECT_EQ(window->PicElapsed.BackColor(), RGB(192, 255, 255));
+  EXPECT_EQ(window->PicRemain.BackColor(), RGB(0, 0, 128));
 }
 
 TEST_F(EndToEndTest, WithoutAnFtpHostPublishingIsOffAndTheLogSaysSoOnce) {

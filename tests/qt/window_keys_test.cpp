@@ -68,9 +68,9 @@ class WindowKeysTest : public testing_window::SessionWindowTest {
 
   // One tick of the window's own timer, and the pass it runs.
   void Tick() {
-    const std::size_t passes = transfer.commands.size();
+    const std::size_t passes = transfer.puts.size();
     Fm().Timer1.SetInterval(1);
-    ASSERT_TRUE(ProcessUntil([&] { return transfer.commands.size() > passes; }));
+    ASSERT_TRUE(ProcessUntil([&] { return transfer.puts.size() > passes; }));
     Fm().Timer1.SetInterval(600000);  // no further tick during the test
   }
 

@@ -3,6 +3,6 @@
 #include "platform/transfer/curl_transfer.h"
 
 extern "C" __attribute__((visibility("default"))) tallix::FtpTransfer* tallix_make_ftp_transfer(
-    const tallix::files::PathMap* paths, const tallix::FtpSettings* settings) {
-  return new tallix::CurlTransfer(*paths, *settings);
+    const tallix::FtpSettings* settings) {
+  return new tallix::CurlTransfer(*settings);
 }
