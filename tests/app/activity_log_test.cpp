@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/log_location.h"
+#include "fakes/manual_clock.h"
 #include "support/temp_folder.h"
 
 namespace tallix {
