@@ -128,6 +128,7 @@ ReceivedDataRead ReadReceivedData(SessionState& s, jet::Database& db) {
   read.had_rows = !rs->Eof();
   auto cells = std::make_unique<Cells>();
   while (!rs->Eof()) {
+    ++read.rows;
     try {
       read.CurrentRound = std::max(read.CurrentRound, FileRow(*rs, *cells));
     } catch (const RowFault& f) {
@@ -136,6 +137,8 @@ ReceivedDataRead ReadReceivedData(SessionState& s, jet::Database& db) {
     rs->MoveNext();
   }
   rs->Close();
+  // Nothing readable is no reason to show every pair at nought.
+  if (read.had_rows && read.bad_rows.size() == read.rows) return read;
   s.ResultNSPair = cells->ns;
   s.ResultEWPair = cells->ew;
   s.ResultScore = cells->score;
