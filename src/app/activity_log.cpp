@@ -1,11 +1,40 @@
 #include "app/activity_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include "core/text.h"
+
 namespace tallix {
+namespace {
+
+// Appends the whole line or, when the disk fills part way through, takes the
+// part back: a reader never meets half a line. The error, 0 when it went in.
+int AppendWholeLine(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return errno ? errno : EIO;
+  struct stat before {};
+  int error = ::fstat(fd, &before) != 0 ? errno : 0;
+  std::size_t done = 0;
+  while (error == 0 && done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (error != 0 && done > 0 && S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);
+  if (::close(fd) != 0 && error == 0) error = errno ? errno : EIO;
+  return error;
+}
+
+}  // namespace
 
 ActivityLog::ActivityLog(const bool& log_enabled, std::string path, const Clock& clock,
                          HostDateFormat format)
@@ -13,18 +42,12 @@ ActivityLog::ActivityLog(const bool& log_enabled, std::string path, const Clock&
 
 void ActivityLog::WriteLog(const std::string& message) {
   if (!enabled_) return;
+  // Texts from the database reach the log: none may break a line or forge one.
   const std::string line =
-      "\"" + FormatGeneralDate(clock_.Now(), format_) + ": " + message + "\"\r\n";
+      "\"" + FormatGeneralDate(clock_.Now(), format_) + ": " + EscapeControls(message) + "\"\r\n";
 
   // Opened and closed per line so each line is on disk when the call returns.
-  int error = 0;
-  errno = 0;
-  if (std::FILE* f = std::fopen(path_.c_str(), "ab")) {
-    if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) error = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && error == 0) error = errno ? errno : EIO;
-  } else {
-    error = errno ? errno : EIO;
-  }
+  const int error = AppendWholeLine(path_, line);
   // A log that cannot be written must not stop the display; say so once.
   if (error != 0 && !failure_reported_) {
     failure_reported_ = true;

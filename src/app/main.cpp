@@ -27,6 +27,7 @@
 #include "app/window_module.h"
 #include "core/clock.h"
 #include "core/run_time_error.h"
+#include "core/text.h"
 #include "platform/files/files.h"
 #include "platform/jet/mdb_engine.h"
 #include "platform/spreadsheet/office_spreadsheet.h"
@@ -195,10 +196,11 @@ std::unique_ptr<tallix::FtpTransfer> MakeFtpTransfer(const Options& o,
 // --once: what became of the page, on standard output; the exit status.
 int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::string& page) {
   using namespace tallix;
-  std::cout << "Database: " << window.s.BWSPath << "\n"
-            << "Caption: " << window.Form().Caption() << "\n";
+  // The path, the title and the failure carry texts from outside: one line each.
+  std::cout << "Database: " << EscapeControls(window.s.BWSPath) << "\n"
+            << "Caption: " << EscapeControls(window.Form().Caption()) << "\n";
   if (!window.PageWritten()) {
-    std::cout << "Page: not written: " << window.PageFailure() << "\n";
+    std::cout << "Page: not written: " << EscapeControls(window.PageFailure()) << "\n";
     return 3;
   }
   std::cout << "Page: written: " << page << "\n";
