@@ -74,7 +74,11 @@ std::vector<std::string> ReadPlayerNumbers(SessionState& s, jet::Database& db, T
       if (!IsDateInRange(t)) RaiseOverflow();
       s.LastTimeLog = t;
     } catch (const RunTimeError& e) {
-      left_out("TimeLog", time_log, e);
+      // The name itself is used; only its time cannot mark where the next read starts.
+      bad_rows.push_back("Name time left out: table " + Describe(table) + ", seat " +
+                         Describe(direction) + ": TimeLog " + Describe(time_log) + ": Error " +
+                         std::to_string(e.Number) + ": " + e.Description +
+                         " (the name is used; the next read starts from the last good time)");
     }
     timer.SetInterval(10000);
     rs->MoveNext();

@@ -379,6 +379,10 @@ TEST(HeadlessProgram, ALongPathWorksAndAFifoIsRefusedAtOnce) {
                                    drive.Root().string() + " </dev/null");
   EXPECT_EQ(code, 1) << out;  // 124 when the open waited for a writer
   EXPECT_NE(out.find("error 3024"), std::string::npos) << out;
+  EXPECT_NE(out.find("pipe.bws': it is a named pipe (FIFO), not a database file"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Is a directory"), std::string::npos) << out;
 }
 
 }  // namespace
