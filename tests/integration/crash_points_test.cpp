@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,9 +53,9 @@ json RowsMdbtoolsReads(const fs::path& bws) {
       json row = json::object();
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::string& text = cells[i];
-        const auto type = std::find_if(def.columns.begin(), def.columns.end(),
-                                       [&](const auto& c) { return c.name == columns[i]; })
-                              ->type;
+        const auto type = std::find_if(def.columns.begin(), def.columns.end(), [&](const auto& c) {
+                            return c.name == columns[i];
+                          })->type;
         if (type == jetwriter::ColumnType::kBoolean)
           row[columns[i]] = text == "1";
         else if (text.empty())
@@ -81,9 +81,9 @@ struct Shown {
 Shown Display(const fs::path& drive) {
   fs::copy_file(fs::path(TALLIX_SOURCE_DIR) / "share/SPOOLTEMPL.HTM",
                 drive / "Bridgemate/SPOOLTEMPL.HTM", fs::copy_options::overwrite_existing);
-  const auto run = testing::RunCommand("LC_TIME=C " + std::string(TALLIX_PATH) +
-                                       " --once --log " + Quoted(drive / "TallixLog.txt") +
-                                       " --drive-c " + Quoted(drive));
+  const auto run =
+      testing::RunCommand("LC_TIME=C " + std::string(TALLIX_PATH) + " --once --log " +
+                          Quoted(drive / "TallixLog.txt") + " --drive-c " + Quoted(drive));
   Shown shown;
   shown.report = run.out;
   shown.written = run.out.find("Page: written") != std::string::npos;
@@ -98,8 +98,8 @@ TEST(CrashPointsTest, AtEveryWritePointThePageIsTheRankingOfWhatMdbtoolsReads) {
   const int step = std::max(1, Setting("TALLIX_CRASH_STEP", 2));
   const int tables = Setting("TALLIX_CRASH_TABLES", 5);
   const int rounds = Setting("TALLIX_CRASH_ROUNDS", 4);
-  std::string simulate = std::string(SIMULATE_PATH) + " --round-seconds 0 --seed 1 --tables " +
-                         std::to_string(tables);
+  std::string simulate =
+      std::string(SIMULATE_PATH) + " --round-seconds 0 --seed 1 --tables " + std::to_string(tables);
   if (rounds > 0) simulate += " --until-round " + std::to_string(rounds);
 
   int checked = 0, frozen = 0, write_points = 0, with_results = 0;
@@ -117,7 +117,8 @@ TEST(CrashPointsTest, AtEveryWritePointThePageIsTheRankingOfWhatMdbtoolsReads) {
 
     const fs::path bws = torn.Path() / "Bridgemate/Live.bws";
     fs::create_directories(fresh.Path() / "Bridgemate");
-    fs::copy_file(torn.Path() / "Bridgemate/BMProLog.log", fresh.Path() / "Bridgemate/BMProLog.log");
+    fs::copy_file(torn.Path() / "Bridgemate/BMProLog.log",
+                  fresh.Path() / "Bridgemate/BMProLog.log");
     jetwriter::WriteBws((fresh.Path() / "Bridgemate/Live.bws").string(), RowsMdbtoolsReads(bws));
 
     const Shown expected = Display(fresh.Path());
@@ -126,8 +127,7 @@ TEST(CrashPointsTest, AtEveryWritePointThePageIsTheRankingOfWhatMdbtoolsReads) {
     const bool same = shown.written == expected.written && shown.page == expected.page;
     frozen += !same;
     EXPECT_TRUE(same) << "write point " << k << ":\n"
-                      << shown.report << Read(torn.Path() / "TallixLog.txt")
-                      << "\nexpected:\n"
+                      << shown.report << Read(torn.Path() / "TallixLog.txt") << "\nexpected:\n"
                       << expected.report;
   }
   EXPECT_GT(checked, 20);
