@@ -173,7 +173,7 @@ bool RoomPass(RefreshContext& c) {
   const ReceivedDataRead read = ReadReceivedData(sections, *room.BWSDatabase);
   bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
   NoteBadRows(c, bad_rows);
-  if (read.had_rows && read.bad_rows.size() == read.rows) {
+  if (read.rows > 0 && read.bad_rows.size() == read.rows) {
     NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
                       " rows of ReceivedData was left out; the last good page stays");
     return false;

@@ -166,7 +166,7 @@ ReceivedDataRead ReadReceivedData(Sections& sections, jet::Database& db) {
   }
   rs->Close();
   // Nothing readable is no reason to show every pair at nought.
-  if (read.had_rows && read.bad_rows.size() == read.rows) return read;
+  if (read.rows > 0 && read.bad_rows.size() == read.rows) return read;
   for (int i = 0; i < sections.Count(); ++i) {
     SessionState& s = *sections[i].s;
     s.ResultNSPair = cells[static_cast<std::size_t>(i)]->ns;
