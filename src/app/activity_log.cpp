@@ -1,15 +1,43 @@
 #include "app/activity_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include "core/text.h"
 #include "platform/files/regular_file.h"
 
 namespace tallix {
+namespace {
+
+// Appends the whole line or, when the disk fills part way through, takes the
+// part back: a reader never meets half a line. The error, 0 when it went in.
+int AppendWholeLine(const std::string& path, const std::string& line) {
+  // Never blocks: a FIFO or anything else that is not a file is refused.
+  files::RegularFile file = files::RegularFile::Open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (!file.Ok()) return file.Error();
+  const int fd = file.Release();
+  struct stat before {};
+  int error = ::fstat(fd, &before) != 0 ? errno : 0;
+  std::size_t done = 0;
+  while (error == 0 && done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (error != 0 && done > 0 && S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);
+  if (::close(fd) != 0 && error == 0) error = errno ? errno : EIO;
+  return error;
+}
+
+}  // namespace
 
 ActivityLog::ActivityLog(const bool& log_enabled, std::string path, const Clock& clock,
                          HostDateFormat format)
@@ -17,23 +45,12 @@ ActivityLog::ActivityLog(const bool& log_enabled, std::string path, const Clock&
 
 void ActivityLog::WriteLog(const std::string& message) {
   if (!enabled_) return;
+  // Texts from the database reach the log: none may break a line or forge one.
   const std::string line =
-      "\"" + FormatGeneralDate(clock_.Now(), format_) + ": " + message + "\"\r\n";
+      "\"" + FormatGeneralDate(clock_.Now(), format_) + ": " + EscapeControls(message) + "\"\r\n";
 
   // Opened and closed per line so each line is on disk when the call returns.
-  int error = 0;
-  errno = 0;
-  // Never blocks: a FIFO or anything else that is not a file is refused.
-  files::RegularFile file = files::RegularFile::Open(path_, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (!file.Ok()) {
-    error = file.Error();
-  } else if (std::FILE* f = ::fdopen(file.Fd(), "ab")) {
-    file.Release();  // the stream closes it
-    if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) error = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && error == 0) error = errno ? errno : EIO;
-  } else {
-    error = errno ? errno : EIO;
-  }
+  const int error = AppendWholeLine(path_, line);
   // A log that cannot be written must not stop the display; say so once.
   if (error != 0 && !failure_reported_) {
     failure_reported_ = true;

@@ -53,8 +53,8 @@ void FindDatabase(SessionState& s, const std::string& command_line, files::FileS
 
   s.BMLogStream = s.BMLogFile->OpenAsTextStream();
   files::TextStream& log = *s.BMLogStream;
-  // A log no longer than the tail is read whole, from its first line.
-  if (n > kTailCharacters) {
+  // A log shorter than the tail is read whole, from its first line.
+  if (n >= kTailCharacters) {
     log.Skip(n - kTailCharacters);
     log.SkipLine();
   }

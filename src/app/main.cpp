@@ -20,6 +20,7 @@
 #include "app/start_up_report.h"
 #include "app/terminal_dialog.h"
 #include "core/run_time_error.h"
+#include "core/text.h"
 #include "platform/transfer/ftp_transfer.h"
 #include "ranking/show_rankings.h"
 
@@ -28,10 +29,11 @@ namespace {
 // --once: what became of the page, on standard output; the exit status.
 int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::string& page) {
   using namespace tallix;
-  std::cout << "Database: " << window.s.BWSPath << "\n"
-            << "Caption: " << window.Form().Caption() << "\n";
+  // The path, the title and the failure carry texts from outside: one line each.
+  std::cout << "Database: " << EscapeControls(window.s.BWSPath) << "\n"
+            << "Caption: " << EscapeControls(window.Form().Caption()) << "\n";
   if (!window.PageWritten()) {
-    std::cout << "Page: not written: " << window.PageFailure() << "\n";
+    std::cout << "Page: not written: " << EscapeControls(window.PageFailure()) << "\n";
     return 3;
   }
   std::cout << "Page: written: " << page << "\n";

@@ -64,9 +64,13 @@ bool ParseNumber(const std::string& text, double& out) {
   return true;
 }
 
-double Val(const std::string& text) {
-  std::size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) return 0;
+double Val(const std::string& typed) {
+  // Blanks count nowhere: "1 0" is 10, as "10" is.
+  std::string text;
+  for (char c : typed)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text += c;
+  std::size_t i = 0;
+  if (text.empty()) return 0;
   auto digit = [&](std::size_t k) {
     return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]));
   };

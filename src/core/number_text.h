@@ -22,7 +22,7 @@ double Round2(double x);
 bool ParseNumber(const std::string& text, double& out);
 
 // The number at the start of a text, as an operator's answer is read:
-// leading blanks skipped, then the longest number there (sign, digits,
+// blanks anywhere ignored ("1 0" is 10), then the longest number there (sign, digits,
 // point, exponent, or "&H" and hexadecimal digits read as ParseNumber
 // does); 0 when the text does not begin with one. Too large a number gives
 // an infinity, which no caller's range admits.

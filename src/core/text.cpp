@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace tallix {
 namespace {
@@ -143,6 +144,45 @@ std::string HtmlEscape(std::string_view s) {
         break;
       default:
         out += c;
+    }
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  char buf[16];
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+    };
+    const auto unicode = [&](unsigned code, std::size_t length) {
+      std::snprintf(buf, sizeof buf, "\\u%04X", code);
+      out += buf;
+      i += length - 1;
+    };
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+      unicode(next(1), 2);  // U+0080-U+009F
+    } else if (c == 0xD8 && next(1) == 0x9C) {
+      unicode(0x061C, 2);
+    } else if (c == 0xE2 && next(1) == 0x80 &&
+               (next(2) == 0x8E || next(2) == 0x8F || (next(2) >= 0xA8 && next(2) <= 0xAE))) {
+      unicode(0x2000 + (next(2) - 0x80), 3);  // U+200E, U+200F, U+2028-U+202E
+    } else if (c == 0xE2 && next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9) {
+      unicode(0x2040 + (next(2) - 0x80), 3);  // U+2066-U+2069
+    } else {
+      out += static_cast<char>(c);
     }
   }
   return out;

@@ -56,7 +56,11 @@ uint8_t Level(const std::string& contract) {
 std::string Strain(const std::string& contract) {
   const std::string strain = Mid(contract, 3, 1);
   if (strain != "C" && strain != "D" && strain != "H" && strain != "S" && strain != "N") {
-    RaiseImpossible("No contract has strain \"" + strain + "\"");
+    // Contract texts are read as the terminals write them, case and all.
+    const bool lower =
+        strain == "c" || strain == "d" || strain == "h" || strain == "s" || strain == "n";
+    RaiseImpossible("No contract has strain \"" + strain + "\"" +
+                    (lower ? " (strains are written in capitals)" : ""));
   }
   return strain;
 }

@@ -93,7 +93,16 @@ std::vector<std::string> ReadPlayerNumbers(Sections& sections, jet::Database& db
       if (!IsDateInRange(t)) RaiseOverflow();
       room.LastTimeLog = t;
     } catch (const RunTimeError& e) {
-      left_out("TimeLog", time_log, e, section);
+      if (!section) {
+        left_out("TimeLog", time_log, e, section);
+      } else {
+        // The name itself is used; only its time cannot mark where the next read starts.
+        const std::string where = sections.Several() ? "section " + section->Letter + ", " : "";
+        bad_rows.push_back("Name time left out: " + where + "table " + Describe(table) + ", seat " +
+                           Describe(direction) + ": TimeLog " + Describe(time_log) + ": Error " +
+                           std::to_string(e.Number) + ": " + e.Description +
+                           " (the name is used; the next read starts from the last good time)");
+      }
     }
     timer.SetInterval(10000);
     rs->MoveNext();

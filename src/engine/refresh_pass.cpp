@@ -84,6 +84,14 @@ void NoteFailure(RefreshContext& c, const std::string& what, int number,
   c.log.WriteLog(failure);
 }
 
+// Logs a reason for a page not written once per streak, as NoteFailure does.
+void NoteNoPage(RefreshContext& c, const std::string& why) {
+  c.page_failure = why;
+  if (c.last_failure == why) return;
+  c.last_failure = why;
+  c.log.WriteLog("Page not written: " + why);
+}
+
 // True when the pass went through without a failure of the page.
 bool Pass(RefreshContext& c) {
   SessionState& s = c.s;
@@ -98,6 +106,13 @@ bool Pass(RefreshContext& c) {
   if (!read.had_rows) {
     c.page_failure = "no results in ReceivedData yet";
     return true;
+  }
+  // A page of noughts must not go out over a good one: the last good page
+  // stays, here and on the server.
+  if (read.bad_rows.size() == read.rows) {
+    NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
+                      " rows of ReceivedData was left out; the last good page stays");
+    return false;
   }
   CalculateRankings(s, c.log);
   c.form.SetCaption("Rankings:  " + s.SessionTitle + "; Round " +
@@ -158,6 +173,11 @@ bool RoomPass(RefreshContext& c) {
   const ReceivedDataRead read = ReadReceivedData(sections, *room.BWSDatabase);
   bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
   NoteBadRows(c, bad_rows);
+  if (read.rows > 0 && read.bad_rows.size() == read.rows) {
+    NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
+                      " rows of ReceivedData was left out; the last good page stays");
+    return false;
+  }
 
   bool seated = false;
   int tables = 0;

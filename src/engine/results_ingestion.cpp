@@ -145,12 +145,14 @@ ReceivedDataRead ReadReceivedData(Sections& sections, jet::Database& db) {
       section = sections.FileRow(section_id);
     } catch (const RunTimeError& e) {
       if (e.Number == err::kNoSuchField) throw;
+      ++read.rows;
       read.bad_rows.push_back(BadRowLine(*rs, RowFault{"Section", section_id, e}));
     }
-    if (section == nullptr) {
+    if (section == nullptr) {  // another section's, when one is followed alone
       rs->MoveNext();
       continue;
     }
+    ++read.rows;
     const std::size_t i = index_of(section);
     ReceivedDataRead::SectionRead& mine = read.sections[i];
     mine.had_rows = true;
@@ -163,6 +165,8 @@ ReceivedDataRead ReadReceivedData(Sections& sections, jet::Database& db) {
     rs->MoveNext();
   }
   rs->Close();
+  // Nothing readable is no reason to show every pair at nought.
+  if (read.rows > 0 && read.bad_rows.size() == read.rows) return read;
   for (int i = 0; i < sections.Count(); ++i) {
     SessionState& s = *sections[i].s;
     s.ResultNSPair = cells[static_cast<std::size_t>(i)]->ns;

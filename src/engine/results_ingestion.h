@@ -1,6 +1,7 @@
 #pragma once
 // Reads every ReceivedData row and files it under its board and table as
 // north-south pair, east-west pair and score (or an adjusted-score code).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace tallix {
 
 struct ReceivedDataRead {
   bool had_rows = false;
+  std::size_t rows = 0;      // rows read, good or left out
   uint8_t CurrentRound = 0;  // the highest round read (of the first section)
   // One line for each row left out because it cannot be read or scored.
   std::vector<std::string> bad_rows;
@@ -27,8 +29,8 @@ struct ReceivedDataRead {
 
 // The result cells are rebuilt from the rows read, so they always show what
 // the table holds now; a row that cannot be read or scored is left out as if
-// it had not been received. A failure of the database itself leaves the
-// cells as the last complete read left them.
+// it had not been received. A failure of the database itself, or a table
+// whose every row is left out, leaves the cells as the last read left them.
 ReceivedDataRead ReadReceivedData(SessionState& s, jet::Database& db);
 // The same for a room: the table read once, each row filed under its
 // section; a row whose section does not exist is left out.

@@ -1,7 +1,11 @@
 #include "app/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +49,40 @@ TEST_F(ActivityLogFile, AppendsOneQuotedLinePerCall) {
             "\"05/03/2026 14:05:09: Remaining: 300 \"bar\" 1200\"\r\n"
             "\"05/03/2026 14:05:09: \"\r\n"
             "\"05/03/2026 14:05:10: InitColProps: FormHeight: 16200\"\r\n");
+}
+
+// A value from the database may hold anything: it never starts a line.
+TEST_F(ActivityLogFile, ControlCharactersAreShownEscaped) {
+  ActivityLog log(enabled_, path_, clock_, HostDateFormat{});
+  log.WriteLog("Remarks \"5%\r\n\"05/03/2026 14:06:00: Upload works again\"");
+  log.WriteLog(std::string("bell\a tab\t nul") + '\0' +
+               " del\x7F c1\xC2\x85 ls\xE2\x80\xA8 rlo\xE2\x80\xAE \\ \xC3\xA9");
+  EXPECT_EQ(
+      Contents(),
+      "\"05/03/2026 14:05:09: Remarks \"5%\\r\\n\"05/03/2026 14:06:00: Upload works again\"\"\r\n"
+      "\"05/03/2026 14:05:09: bell\\x07 tab\\t nul\\x00 del\\x7F c1\\u0085 ls\\u2028 rlo\\u202E "
+      "\\ \xC3\xA9\"\r\n");
+}
+
+// A full disk (here the file size limit) takes the line whole or not at all.
+TEST_F(ActivityLogFile, AFullDiskLeavesNoHalfLine) {
+  std::ofstream(path_, std::ios::binary) << "\"earlier\"\r\n";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20, 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ActivityLog log(enabled_, path_, clock_, HostDateFormat{});
+    log.WriteLog("a line longer than the room left on the disk");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(Contents(), "\"earlier\"\r\n");
+  ActivityLog log(enabled_, path_, clock_, HostDateFormat{});
+  log.WriteLog("room again");
+  EXPECT_EQ(Contents(), "\"earlier\"\r\n\"05/03/2026 14:05:09: room again\"\r\n");
 }
 
 TEST_F(ActivityLogFile, UsesTheHostsGeneralDate) {

@@ -78,6 +78,12 @@ struct LogCase {
 };
 
 TEST_F(Discovery, LogCases) {
+  // A log of `total` characters whose first line names a database.
+  const std::string first = "05/03/2026 18:00:00 Opening database C:\\First.bws";
+  const auto then = [&](std::size_t total) {
+    const std::string ready = "05/03/2026 18:01:00 Ready ";
+    return ready + std::string(total - (first.size() + 2) - (ready.size() + 2), '.');
+  };
   const LogCase cases[] = {
       {"last of several of today wins",
        {"04/03/2026 22:00:00 Opening database C:\\Old.bws", "05/03/2026 18:00:00 Started",
@@ -113,6 +119,10 @@ TEST_F(Discovery, LogCases) {
        {"05/03/2026 18:00:00 Opening database C:\\Clubs\\Caf\xE9.bws", "05/03/2026 18:01:00 Ready"},
        "C:\\Clubs\\Caf\xC3\xA9.bws"},
       {"empty log", {}, ""},
+      {"a log of exactly 20000 characters: its first line is skipped", {first, then(20000)}, ""},
+      {"a log of 19999 characters is read from its first line",
+       {first, then(19999)},
+       "C:\\First.bws"},
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.name);

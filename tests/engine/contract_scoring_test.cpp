@@ -194,6 +194,14 @@ TEST(ScoreContract, UnreadableAndImpossibleInputsNameTheInputAtFault) {
       EXPECT_STREQ(e.Input, f.input) << what;
     }
   }
+  // One rule for case: texts are read as the terminals write them, and a
+  // lower-case strain is told as such.
+  try {
+    ScoreContract(1, "N", "1 h", "=");
+    ADD_FAILURE() << "scored 1 h";
+  } catch (const ScoringError& e) {
+    EXPECT_EQ(e.Description, "No contract has strain \"h\" (strains are written in capitals)");
+  }
   // The edges of the trick range still score.
   EXPECT_EQ(ScoreContract(1, "N", "1 N", "-7"), -350);
   EXPECT_EQ(ScoreContract(1, "N", "7 N", "-13"), -650);

@@ -119,7 +119,12 @@ TEST_F(NamesTest, ATimeNoDateFieldCanHoldIsLeftOutAndLaterQueriesStillWork) {
   }
   const std::vector<std::string> bad = ReadPlayerNumbers(s, db, timer);
   EXPECT_EQ(s.LastTimeLog, MakeDateTime(2026, 12, 11, 19, 30, 1));
-  EXPECT_EQ(bad.size(), 2u);  // the query never returns the two before its literal
+  EXPECT_EQ(bad.size(), 2u);          // the query never returns the two before its literal
+  EXPECT_EQ(s.SouthName(1), "Wild");  // the name is used, and the line says so
+  for (const std::string& line : bad) {
+    EXPECT_EQ(line.rfind("Name time left out: table 1, seat \"S\": TimeLog ", 0), 0u) << line;
+    EXPECT_NE(line.find("(the name is used;"), std::string::npos) << line;
+  }
   EXPECT_NO_THROW(ReadPlayerNumbers(s, db, timer));
   EXPECT_THROW(FormatQueryDate(DateTime{1e184}), RunTimeError);
 }

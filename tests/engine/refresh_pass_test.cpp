@@ -252,6 +252,42 @@ TEST_F(RefreshPassTest, ABadRowIsLoggedOnceWhileItStaysBadAndThePassGoesOn) {
   EXPECT_EQ(count(bad_result), 2);
 }
 
+// A table whose every row is left out (a damaged definition reads every
+// contract as Null) must not publish a page of noughts over the good one.
+TEST_F(RefreshPassTest, APassThatLeftOutEveryResultKeepsTheLastGoodPage) {
+  AddResult(1, 1, 1, "4 H", "=");
+  AddResult(1, 2, 1, "4 H", "-1");
+  Pass();
+  const std::string good = form.Caption();
+  const std::string page = [&] {
+    std::ifstream in(dir / "RankingTable.htm", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  db->ClearRows("ReceivedData");
+  for (int table : {1, 2})
+    db->AddRow("ReceivedData", {1, table, 1, table, table, "N", Value(), "=", Value(), false});
+  Pass();
+  Pass();
+  EXPECT_FALSE(ctx.page_written);
+  const std::string why =
+      "every one of the 2 rows of ReceivedData was left out; the last good "
+      "page stays";
+  EXPECT_EQ(ctx.page_failure, why);
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Page not written: " + why), 1);
+  EXPECT_EQ(inet.puts.size(), 1u);  // only the good page went out
+  std::ifstream in(dir / "RankingTable.htm", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page);
+  EXPECT_EQ(form.Caption(), good);
+  EXPECT_EQ(grid.Cell(0, 3), "100");
+  EXPECT_EQ(s.ResultScore(1, 1), 420);  // the last good read stays for the appendix
+  EXPECT_TRUE(timer.Enabled());
+
+  AddResult(2, 1, 1, "3 N", "=");  // one good row: the page follows again
+  Pass();
+  EXPECT_TRUE(ctx.page_written);
+  EXPECT_EQ(inet.puts.size(), 2u);
+}
+
 TEST_F(RefreshPassTest, TheCaptionShowsTheHighestRoundRead) {
   AddResult(1, 1, 5, "4 H", "=");
   AddResult(1, 2, 2, "4 H", "-1");  // a late correction of round 2

@@ -235,6 +235,27 @@ TEST_F(EndToEndTest, ABadRowIsLeftOutNamedOnceAndTheDisplayGoesOn) {
             0);
 }
 
+// A remark with a line break and a quoted date cannot add a line of its own.
+TEST_F(EndToEndTest, ARowValueCannotForgeALogLine) {
+  json session = testing::SessionJson(3, "Club Session", Mitchell3());
+  session["ReceivedData"] = MitchellResults(1, 1);
+  session["ReceivedData"].push_back(testing::Result(
+      999, 1, 2, 3, 1, 2, "N", "", "", "5%\r\n\"11/12/2026 19:31:00: Upload works again"));
+  WriteSession("forged.bws", session);
+  LogOpens("forged.bws");
+  Start();
+  ASSERT_EQ(window->GridRank.Rows(), 3);
+  const auto m = Messages();
+  EXPECT_EQ(std::count_if(m.begin(), m.end(),
+                          [](const std::string& l) { return l.find("Upload works") == 0; }),
+            0);
+  EXPECT_EQ(std::count(m.begin(), m.end(),
+                       "Result left out: table 1, ID 999, board 3, round 2: Remarks "
+                       "\"5%\\r\\n\"11/12/2026 19:31:00: Upload works again\": Error 5: Not an "
+                       "adjusted score such as 60%-40%"),
+            1);
+}
+
 TEST_F(EndToEndTest, ASessionRenamedOverTheOpenFileShowsWhatTheFileHoldsNow) {
   json first = testing::SessionJson(3, "First", Mitchell3());
   first["ReceivedData"] = MitchellResults(1, 3);
@@ -379,6 +400,10 @@ TEST(HeadlessProgram, ALongPathWorksAndAFifoIsRefusedAtOnce) {
                                    drive.Root().string() + " </dev/null");
   EXPECT_EQ(code, 1) << out;  // 124 when the open waited for a writer
   EXPECT_NE(out.find("error 3024"), std::string::npos) << out;
+  EXPECT_NE(out.find("pipe.bws': it is a named pipe (FIFO), not a database file"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Is a directory"), std::string::npos) << out;
 }
 
 }  // namespace

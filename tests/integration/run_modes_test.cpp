@@ -156,6 +156,7 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
     std::vector<std::string> more;
     int code;
     std::vector<std::string> said;
+    bool every_row_left_out = false;  // a damaged definition reads each contract as Null
   };
   const std::string password_file = (out_.Path() / "password").string();
   std::ofstream(password_file) << "club-secret\r\nsecond line\n";
@@ -181,6 +182,14 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
        {"--ftp-password-file", password_file},
        0,
        {"Upload: done"}},
+      {"every result left out",
+       3,
+       true,
+       kUp,
+       {},
+       3,
+       {"Page: not written: every one of the ", "the last good page stays"},
+       true},
       {"no password file",
        3,
        true,
@@ -196,6 +205,11 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
     const auto kept = drive_.Root() / "kept.htm";
     if (!c.template_present) std::filesystem::rename(template_path, kept);
     std::filesystem::remove(drive_.Root() / "Bridgemate" / "RankingTable.htm");
+    if (c.every_row_left_out) {
+      for (auto& row : session_["ReceivedData"]) row["Contract"] = nullptr;
+      jetwriter::WriteBws(drive_.Host("BridgeData/Club/live.bws"), session_);
+      std::ofstream(drive_.Root() / "Bridgemate" / "RankingTable.htm") << "the last good page";
+    }
     const auto home = out_.Path() / "home";
     std::filesystem::remove_all(home);
     const bool own_password = !c.more.empty() && c.more[0] == "--ftp-password-file";
@@ -230,6 +244,10 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
     EXPECT_EQ(out.find("qoradu"), std::string::npos) << out;
     if (c.code == 0 && server) {
       EXPECT_EQ(testing::ReadFile(home / "www" / "RankingTable.htm"), Page());
+    }
+    if (c.every_row_left_out) {
+      EXPECT_EQ(Page(), "the last good page");
+      EXPECT_FALSE(std::filesystem::exists(home / "www" / "RankingTable.htm"));
     }
     if (!c.template_present) std::filesystem::rename(kept, template_path);
   }

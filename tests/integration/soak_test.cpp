@@ -222,6 +222,8 @@ TEST_P(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPa
   ASSERT_FALSE(lines.empty());
   int failures = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The simulator plays only possible results: nothing is left out.
+    EXPECT_EQ(lines[i].find("left out"), std::string::npos) << lines[i];
     if (lines[i].find("failed") == std::string::npos) continue;
     ++failures;
     EXPECT_NE(lines[i].find("was being written"), std::string::npos) << lines[i];

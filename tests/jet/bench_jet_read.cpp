@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -57,10 +58,20 @@ const std::string& SessionFile() {
   return file.path();
 }
 
+// Each repetition reads the file anew: it is touched first, as a write
+// would, so neither the engine's kept table nor the reader's copy serves it.
 void BM_ReadReceivedData(benchmark::State& state) {
-  auto db = MdbEngine().OpenDatabase(SessionFile());
+  MdbReads reads;
+  MdbOptions options;
+  options.reads = &reads;
+  const std::string path = SessionFile();
+  auto db = MdbEngine(options).OpenDatabase(path);
   std::size_t rows = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ::utimensat(AT_FDCWD, path.c_str(), now, 0);
+    state.ResumeTiming();
     auto rs = db->OpenRecordset("ReceivedData");
     rows = 0;
     for (; !rs->Eof(); rs->MoveNext(), ++rows)
@@ -68,6 +79,8 @@ void BM_ReadReceivedData(benchmark::State& state) {
     rs->Close();
   }
   if (rows != 2520) state.SkipWithError("wrong row count");
+  if (reads.file_reads != static_cast<long>(state.iterations()))
+    state.SkipWithError("a repetition did not read the file");
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ReadReceivedData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -1,15 +1,18 @@
 // Real session files from the project's Jet writer, read through libmdb:
 // opening, and every kind of damage a reader can meet while the file is being
 // written (cut short, pages of zeros, torn appends, random bytes). Each must
-// end in an error, or give the table whole; never a crash, a hang or a short table.
+// end in an error, or give the rows the table's pages hold (never fewer than
+// its definition counts); never a crash or a hang.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +185,12 @@ TEST_F(DamagedFileTest, ScatteredDamageNeverCrashesOrHangs) {
 
 // A reader can catch an append half done: some changed pages written, others
 // not. Every mix of old and new pages reads as before, as after, or fails.
+// Every subset of an append's pages written. Rows on the table's pages are
+// rows, whatever its definition counts: a read gives the file's rows, then
+// some of the appended ones in their order (never a row lost, changed or
+// invented), or fails when rows it counts are missing. Written in the
+// writer's order (data pages, usage maps, definitions last), as a writer
+// killed part way leaves the file, every read succeeds.
 TEST_F(DamagedFileTest, TornAppend) {
   TempFile after("after");
   WriteFile(after.path(), bytes_);
@@ -200,6 +209,34 @@ TEST_F(DamagedFileTest, TornAppend) {
       changed.push_back(p);
   ASSERT_GE(changed.size(), 2u);
   ASSERT_LE(changed.size(), 10u);
+  // The writer's order: new pages, then rewritten data pages, bitmaps, usage
+  // maps (data pages of no table) and definitions.
+  const auto rank = [&](std::size_t i) {
+    const std::size_t p = changed[i];
+    const char type = next[p * kPage];
+    if (p * kPage >= bytes_.size()) return 0;
+    if (type == 0x01) return next.compare(p * kPage + 4, 4, std::string(4, '\0')) != 0 ? 1 : 3;
+    return type == 0x05 ? 2 : 4;
+  };
+  std::vector<std::size_t> order(changed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+  std::set<unsigned> killed_writer;
+  for (std::size_t written = 1, mask = 0; written < order.size(); ++written)
+    killed_writer.insert(mask |= 1u << order[written - 1]);
+
+  const auto whole_rows = [&](const Rows& rows) {
+    if (rows.size() < full_.size() || !std::equal(full_.begin(), full_.end(), rows.begin()))
+      return false;
+    auto from = more.begin() + static_cast<long>(full_.size());
+    for (auto r = rows.begin() + static_cast<long>(full_.size()); r != rows.end(); ++r) {
+      from = std::find(from, more.end(), *r);
+      if (from == more.end()) return false;
+      ++from;
+    }
+    return true;
+  };
   int errors = 0;
   for (unsigned mask = 1; mask + 1 < (1u << changed.size()); ++mask) {
     std::string bytes = next;
@@ -216,13 +253,15 @@ TEST_F(DamagedFileTest, TornAppend) {
     WriteFile(file.path(), bytes);
     try {
       const Rows rows = ReadResults(*MdbEngine().OpenDatabase(file.path()));
-      EXPECT_TRUE(rows == full_ || rows == more) << "mask " << mask << ": " << rows.size();
+      EXPECT_TRUE(whole_rows(rows)) << "mask " << mask << ": " << rows.size();
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.Number, err::kNotADatabase);
+      EXPECT_FALSE(killed_writer.count(mask)) << "mask " << mask << ": " << e.Description;
       ++errors;
     }
   }
   EXPECT_GE(errors, 1);
+  EXPECT_GE(killed_writer.size(), 2u);
 }
 
 // A usage-map pointer of 205 in ReceivedData's definition page makes libmdb

@@ -174,13 +174,18 @@ TEST(Val, TheNumberAtTheStartOfAnAnswer) {
                         Case{"2e", 2},
                         Case{"3e+x", 3},
                         Case{"1.2.3", 1.2},
-                        Case{"- 5", 0},
+                        Case{"- 5", -5},
                         Case{"&HFF", 255},
                         Case{"&HFFFF", -1},
                         Case{"&H10000", 65536},
                         Case{"&Hxyz", 0},
                         Case{"\t15", 15},
-                        Case{"1 5", 1}}) {
+                        Case{"1 5", 15},
+                        Case{"1 0", 10},
+                        Case{" 7 . 5 ", 7.5},
+                        Case{"& H F F", 255},
+                        Case{"1 e 2", 100},
+                        Case{"  ", 0}}) {
     EXPECT_EQ(Val(k.text), k.value) << k.text;
   }
   EXPECT_TRUE(std::isinf(Val("1e999")));
@@ -282,7 +287,8 @@ TEST(MinutesPerRound, AnswersInAndOutOfRange) {
   for (const Case& k :
        {Case{"4", 900, false}, Case{"61", 900, false}, Case{"5", 300, true}, Case{"60", 3600, true},
         Case{" 12.5 min", 750, true}, Case{"5.0125", 301, true},  // 300.75
-        Case{"", 900, false}, Case{"1e99", 900, false}}) {
+        Case{"", 900, false}, Case{"1e99", 900, false}, Case{"1 0", 600, true},
+        Case{" 2 0 min", 1200, true}}) {
     SCOPED_TRACE(k.answer);
     Keys t;
     const DateTime before = t.s.RoundStart;

@@ -105,6 +105,28 @@ TEST(SessionTest, SameSeedSameSessionAndEveryResultInTheMovement) {
   EXPECT_GT(corrections, 0);
 }
 
+// Each result a deal can have: between 0 and 13 tricks, slams included.
+TEST(SessionTest, PlaysOnlyPossibleResults) {
+  int slams = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SessionOptions o;
+    o.date = "2026-12-11";
+    o.seed = seed;
+    for (const Delivery& d : PlaySession(o)) {
+      if (!d.rows.contains("ReceivedData")) continue;
+      const auto& r = d.rows["ReceivedData"][0];
+      const std::string contract = r["Contract"], result = r["Result"];
+      if (contract.empty() || contract == "PASS") continue;
+      const int level = contract[0] - '0';
+      int tricks = level + 6;
+      if (result[0] == '+' || result[0] == '-') tricks += std::stoi(result);
+      EXPECT_TRUE(tricks >= 0 && tricks <= 13) << contract << " " << result << ", seed " << seed;
+      slams += level >= 6;
+    }
+  }
+  EXPECT_GT(slams, 30);
+}
+
 std::string Read(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

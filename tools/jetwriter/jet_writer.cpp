@@ -1,6 +1,7 @@
 #include "jet_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -172,6 +174,18 @@ TableLayout CatalogLayout() {
 
 // ---------------------------------------------------------------- the file
 
+// For tests of a writer that dies in the middle of an append:
+// TALLIX_JETWRITER_KILL_AT=K kills the process before its K-th page write in
+// place, as a crash or a power cut would stop it.
+void StopHereWhenAsked() {
+  static const long stop_at = [] {
+    const char* v = std::getenv("TALLIX_JETWRITER_KILL_AT");
+    return v ? std::atol(v) : 0L;
+  }();
+  static long writes = 0;
+  if (stop_at > 0 && ++writes == stop_at) ::kill(::getpid(), SIGKILL);
+}
+
 class PageFile {
  public:
   std::uint32_t Allocate() {
@@ -228,6 +242,7 @@ class PageFile {
     const int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) throw JetError("cannot open " + path + " for writing");
     auto write_page = [&](std::size_t n) {
+      StopHereWhenAsked();
       const auto off = static_cast<off_t>(n * kPageSize);
       if (::pwrite(fd, pages_[n].data(), kPageSize, off) != static_cast<ssize_t>(kPageSize)) {
         ::close(fd);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <string>
 
 namespace tallix::simulator {
 namespace {
@@ -36,6 +37,13 @@ bool Chance(std::mt19937& rng, double p) {
 }
 double Between(std::mt19937& rng, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(rng);
+}
+
+// No deal has more than 13 tricks: a slam keeps only the overtricks it can make.
+std::string Possible(const std::string& contract, const std::string& result) {
+  const int level = contract[0] - '0';
+  if (result[0] != '+' || level + 6 + std::stoi(result.substr(1)) <= 13) return result;
+  return level == 7 ? "=" : "+" + std::to_string(7 - level);
 }
 
 int BoardSets(const SessionOptions& o) {
@@ -178,7 +186,7 @@ class Session {
                 {"NS/EW", declarer},     {"Contract", contract}, {"LeadCard", ""},
                 {"Remarks", ""},         {"Processed", false},   {"Erased", false}};
     row["Declarer"] = contract == "PASS" ? 0 : (*declarer == 'N' || *declarer == 'S') ? s.ns : s.ew;
-    row["Result"] = contract == "PASS" ? "" : Pick(rng_, kResults);
+    row["Result"] = contract == "PASS" ? "" : Possible(contract, Pick(rng_, kResults));
     return row;
   }
 

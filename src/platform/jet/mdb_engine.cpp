@@ -38,6 +38,17 @@ constexpr off_t kLargestFile = off_t{1} << 30;
                      "Could not open the database file '" + path + "': " + std::strerror(error));
 }
 
+// What a path that is no file is, said as such: a named pipe is no folder.
+[[noreturn]] void RaiseNotAFile(const std::string& path, mode_t mode) {
+  const char* kind = S_ISDIR(mode)                    ? "a folder"
+                     : S_ISFIFO(mode)                 ? "a named pipe (FIFO)"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "not a regular file";
+  throw RunTimeError(err::kCannotOpenFile, "Could not open the database file '" + path +
+                                               "': it is " + kind + ", not a database file");
+}
+
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
@@ -70,7 +81,7 @@ class FileBuffer {
     if (fd.get() < 0) RaiseCannotOpen(path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) RaiseCannotOpen(path, errno);
-    if (!S_ISREG(st.st_mode)) RaiseCannotOpen(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) RaiseNotAFile(path, st.st_mode);
     if (st.st_size > kLargestFile)
       throw RunTimeError(err::kNotADatabase, "The file '" + path + "' is too large for a database");
     Reserve(static_cast<std::size_t>(st.st_size) + 1);  // one byte more shows the end at once
@@ -534,7 +545,7 @@ std::shared_ptr<Database> MdbEngine::OpenDatabase(const std::string& path) {
   if (fd.get() < 0) RaiseCannotOpen(path, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) RaiseCannotOpen(path, errno);
-  if (!S_ISREG(st.st_mode)) RaiseCannotOpen(path, EISDIR);
+  if (!S_ISREG(st.st_mode)) RaiseNotAFile(path, st.st_mode);
   char head[32] = {};
   const ssize_t n = ::pread(fd.get(), head, sizeof head, 0);
   if (n < 0) RaiseCannotOpen(path, errno);

@@ -125,8 +125,10 @@ void Store(MdbHandle* mdb, const MdbColumn* col, std::size_t column, CellKind ki
   }
 }
 
-// Every row of a table into out (only counted when out is null), checked
-// against the row count of its definition.
+// Every row on the table's data pages into out (only counted when out is
+// null). A writer stopped in the middle of an append leaves rows its
+// definition does not count yet: they are rows, as for every other reader.
+// Fewer rows than counted means pages went missing: that read fails.
 void ReadRows(MdbHandle* mdb, MdbCatalogEntry* entry, std::string_view name,
               const std::vector<std::string>* wanted, AnswerBuilder* out) {
   TableDef def(mdb_read_table(entry));
@@ -152,14 +154,13 @@ void ReadRows(MdbHandle* mdb, MdbCatalogEntry* entry, std::string_view name,
   mdb_rewind_table(def.get());
   std::size_t rows = 0;
   while (mdb_fetch_row(def.get())) {
-    if (rows >= def->num_rows) RaiseDamaged(name, "more rows than its definition counts");
     ++rows;
     if (!out) continue;
     out->StartRow();
     for (std::size_t c = 0; c < cols.size(); ++c)
       Store(mdb, cols[c].col, c, cols[c].kind, *out, name);
   }
-  if (rows != def->num_rows)
+  if (rows < def->num_rows)
     RaiseDamaged(name, std::to_string(rows) + " rows found where its definition counts " +
                            std::to_string(def->num_rows));
 }

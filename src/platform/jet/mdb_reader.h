@@ -1,7 +1,8 @@
 #pragma once
 // One table of a Jet file held in memory, parsed by libmdb into an answer.
 // Rows that go missing or pages that make no sense are a failed read (3343),
-// never a short table. Runs in the process that calls it: the engine calls it
+// never a short table; rows beyond the definition's count (a writer stopped
+// mid-append) are rows. Runs in the process that calls it: the engine calls it
 // in a child process (see mdb_engine.h), benchmarks and probes may call it here.
 #include <string>
 #include <string_view>
