@@ -40,6 +40,7 @@ void ReadRoundData(SessionState& s, jet::Database& db) {
   s.NumBoards = 0;
   s.PlaysPerBoard = 0;
   s.TwoFields = true;
+  s.Movement.clear();
 
   auto rounds = db.OpenRecordset("RoundData");
   rounds->MoveFirst();
@@ -52,6 +53,14 @@ void ReadRoundData(SessionState& s, jet::Database& db) {
     const Value ew = rounds->Field("EWPair");
     if (IsEqual(low, 1) && IsNonZero(ns) && IsNonZero(ew)) {
       s.PlaysPerBoard = IntAdd(s.PlaysPerBoard, 1);
+    }
+
+    // The movement is read for the live page only: a row it cannot read
+    // leaves the row out of it and the display as it was.
+    try {
+      s.Movement.push_back({ToLong(rounds->Field("Round")), ToLong(rounds->Field("Table")),
+                            ToByte(ns), ToByte(ew), ToLong(low), ToLong(high)});
+    } catch (const RunTimeError&) {
     }
 
     if (IsEqual(rounds->Field("Round"), 1)) {
