@@ -84,11 +84,11 @@ json Rankings(const SessionState& s) {
       const int pair = order(r);
       if (pair == 0) continue;
       const PairKey key{pair, north_south};
-      rows.push_back({{"position", NumberText(static_cast<long long>(r))},
-                      {"pair", pair},
-                      {"names", NamesOf(s, key)},
-                      {"percent", ShownPercent(north_south ? s.NSPercent(pair)
-                                                           : s.EWPercent(pair))}});
+      rows.push_back(
+          {{"position", NumberText(static_cast<long long>(r))},
+           {"pair", pair},
+           {"names", NamesOf(s, key)},
+           {"percent", ShownPercent(north_south ? s.NSPercent(pair) : s.EWPercent(pair))}});
     }
     return json{{"field", field}, {"rows", rows}};
   };
@@ -112,7 +112,8 @@ void AddResult(json& row, const SessionState& s, int board, int table, bool nort
   const int16_t score = s.ResultScore(board, table);
   row["score"] = IsCode(score) ? json(nullptr) : json(north_south ? score : -score);
   if (s.BoardScored(board)) {
-    row["matchpoints"] = Points(north_south ? s.NSBoardMP(board, table) : s.EWBoardMP(board, table));
+    row["matchpoints"] =
+        Points(north_south ? s.NSBoardMP(board, table) : s.EWBoardMP(board, table));
   }
 }
 
@@ -132,14 +133,14 @@ json Scorecard(const SessionState& s, const PairKey& k, const std::vector<bool>&
     const bool ns = m->ns == k.pair && (k.north_south || !s.TwoFields);
     const PairKey opponents{ns ? m->ew : m->ns, !ns || !s.TwoFields};
     for (int b = m->low; b <= m->high && b <= kMaxBoard; ++b) {
-      json row = {{"board", b},
-                  {"round", m->round},
-                  {"table", m->table},
-                  {"direction", ns ? "NS" : "EW"},
-                  {"opponents", opponents.pair},
-                  {"opponentNames", ns ? s.EWPairName(opponents.pair)
-                                       : s.NSPairName(opponents.pair)},
-                  {"played", HasResult(s, b, m->table)}};
+      json row = {
+          {"board", b},
+          {"round", m->round},
+          {"table", m->table},
+          {"direction", ns ? "NS" : "EW"},
+          {"opponents", opponents.pair},
+          {"opponentNames", ns ? s.EWPairName(opponents.pair) : s.NSPairName(opponents.pair)},
+          {"played", HasResult(s, b, m->table)}};
       const bool shown = complete[static_cast<std::size_t>(b)] && HasResult(s, b, m->table);
       row["complete"] = complete[static_cast<std::size_t>(b)];
       if (shown) {
@@ -162,7 +163,9 @@ json Pairs(const SessionState& s, const std::vector<bool>& complete) {
   for (const PairKey& k : keys) {
     const bool ns = k.north_south;
     pairs.push_back({{"pair", k.pair},
-                     {"direction", !s.TwoFields ? "all" : ns ? "NS" : "EW"},
+                     {"direction", !s.TwoFields ? "all"
+                                   : ns         ? "NS"
+                                                : "EW"},
                      {"names", NamesOf(s, k)},
                      {"percent", ShownPercent(ns ? s.NSPercent(k.pair) : s.EWPercent(k.pair))},
                      {"won", Points(ns ? s.NSTotalMP(k.pair) : s.EWTotalMP(k.pair))},
@@ -242,7 +245,8 @@ std::string LiveJson(const std::vector<LiveSection>& sections, const std::string
     // Once every board is complete nothing is left to hide.
     const bool section_final = SectionFinal(s);
     std::vector<bool> complete(kMaxBoard + 1, false);
-    for (int b = 1; b <= s.NumBoards; ++b) complete[static_cast<std::size_t>(b)] = BoardComplete(s, b);
+    for (int b = 1; b <= s.NumBoards; ++b)
+      complete[static_cast<std::size_t>(b)] = BoardComplete(s, b);
     round = std::max<int>(round, s.RoundRead);
     final = final && section_final;
     list.push_back({{"letter", section.letter},

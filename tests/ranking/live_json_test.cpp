@@ -66,8 +66,9 @@ TEST(LiveJsonTest, BeforeTheFirstResultTheTitleAndRoundOneSeatingAreThere) {
   EXPECT_TRUE(doc["held"].is_null());
   const json& a = doc["sections"][0];
   EXPECT_TRUE(a["waiting"]);
-  EXPECT_EQ(a["seated"][1], json({{"table", 2}, {"ns", 2}, {"ew", 2}, {"nsNames", "N2 - S2"},
-                                  {"ewNames", "E2 - W2"}}));
+  EXPECT_EQ(
+      a["seated"][1],
+      json({{"table", 2}, {"ns", 2}, {"ew", 2}, {"nsNames", "N2 - S2"}, {"ewNames", "E2 - W2"}}));
   EXPECT_TRUE(a["rankings"].empty());
 }
 
@@ -109,9 +110,16 @@ TEST(LiveJsonTest, ACompleteBoardShowsItsTravellerAndBothScorecards) {
   const json& board = doc["sections"][0]["boards"][0];
   ASSERT_TRUE(board["complete"]);
   ASSERT_EQ(board["results"].size(), 2u);
-  EXPECT_EQ(board["results"][1], json({{"table", 2}, {"round", 2}, {"ns", 2}, {"ew", 1},
-                                       {"contract", "4 S"}, {"declarer", "N"}, {"result", "="},
-                                       {"remarks", ""}, {"score", 450}, {"nsMatchpoints", 2.0},
+  EXPECT_EQ(board["results"][1], json({{"table", 2},
+                                       {"round", 2},
+                                       {"ns", 2},
+                                       {"ew", 1},
+                                       {"contract", "4 S"},
+                                       {"declarer", "N"},
+                                       {"result", "="},
+                                       {"remarks", ""},
+                                       {"score", 450},
+                                       {"nsMatchpoints", 2.0},
                                        {"ewMatchpoints", 0.0}}));
   // East-west pair 1 played board 1 in both rounds; its side's score is negated.
   const json& ew1 = doc["sections"][0]["pairs"][2];
