@@ -35,10 +35,10 @@ class SftpServer {
         << "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
         << "KbdInteractiveAuthentication no\nLogLevel VERBOSE\n"
         << "Subsystem sftp internal-sftp\n";
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f",
-                                 (dir / "sshd_config").string()},
-        (dir / "sshd.out").string());
+    process_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f",
+                                                                (dir / "sshd_config").string()},
+                                       (dir / "sshd.out").string());
     usable_ = Eventually([&] { return Output().find("Server listening") != std::string::npos; },
                          std::chrono::seconds(20));
   }
