@@ -1,5 +1,8 @@
 #include "engine/refresh_pass.h"
 
+#include <cstdio>
+#include <fstream>
+
 #include "core/checked.h"
 #include "core/number_text.h"
 #include "core/run_time_error.h"
@@ -79,6 +82,48 @@ void NoteFailure(RefreshContext& c, const std::string& what, int number,
   c.log.WriteLog(failure);
 }
 
+// "2026-12-12T21:50:03", local time.
+std::string IsoTime(DateTime t) {
+  const DateParts d = SplitDateTime(t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  return text;
+}
+
+// Writes ranking.json when what it says changed, by a rename so the local
+// web server or share never serves half of it, and uploads it. A failure is
+// logged once and leaves the screen and the page alone.
+void PublishLive(RefreshContext& c) {
+  if (c.live_host_path.empty()) return;
+  try {
+    const std::vector<LiveSection> sections =
+        c.live_sections ? c.live_sections() : std::vector<LiveSection>{{"A", "", &c.s}};
+    std::string content = LiveJson(sections, "");
+    if (content == c.live_last) return;
+    std::string text = LiveJson(sections, IsoTime(c.clock.Now()));
+    const std::string temporary = c.live_host_path + ".tmp";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.close();
+      if (!out) throw RunTimeError(75, "Path/File access error: cannot write " + temporary);
+    }
+    if (std::rename(temporary.c_str(), c.live_host_path.c_str()) != 0) {
+      throw RunTimeError(75, "Path/File access error: cannot replace " + c.live_host_path);
+    }
+    c.live_last = std::move(content);
+    c.Inet1.Put(c.live_host_path, c.live_remote_name);
+  } catch (const RunTimeError& e) {
+    const std::string failure =
+        "Live page failed: Error " + std::to_string(e.Number) + ": " + e.Description;
+    if (failure != c.live_failure) c.log.WriteLog(failure);
+    c.live_failure = failure;
+    return;
+  }
+  c.live_failure.clear();
+}
+
 // True when the pass went through without a failure of the page.
 bool Pass(RefreshContext& c) {
   SessionState& s = c.s;
@@ -88,6 +133,7 @@ bool Pass(RefreshContext& c) {
   NoteBadRows(c, bad_rows);
   if (!read.had_rows) {
     c.page_failure = "no results in ReceivedData yet";
+    PublishLive(c);  // play has started: the seating, waiting for results
     return true;
   }
   CalculateRankings(s, c.log);
@@ -112,6 +158,7 @@ bool Pass(RefreshContext& c) {
     NoteFailure(c, "Page failed", e.Number, e.Description);
     page_ok = false;
   }
+  PublishLive(c);
   if (!s.FontSized) SizeFont(c);
   return page_ok;
 }

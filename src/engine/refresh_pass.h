@@ -2,14 +2,17 @@
 // One refresh of the display from the live database: names, results,
 // matchpoints, caption, round clock, grid, page and upload, the font once.
 // Every way out re-enables the refresh timer.
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/log_writer.h"
 #include "platform/grid/grid.h"
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
+#include "ranking/live_json.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -33,6 +36,14 @@ struct RefreshContext {
   // How the last pass ended for the page: written, or the reason it was not.
   bool page_written = false;
   std::string page_failure = {};
+  // ranking.json on this host, written beside the page when the live page's
+  // data changed and uploaded as `live_remote_name`; "" writes none.
+  std::string live_host_path = {};
+  std::string live_remote_name = "www/ranking.json";
+  std::string live_last = {};     // the last one written, its time left out
+  std::string live_failure = {};  // told once while it lasts
+  // The sections the live page shows; empty: the one session of `s`.
+  std::function<std::vector<LiveSection>()> live_sections = {};
 };
 
 void GetBWSData(RefreshContext& c);

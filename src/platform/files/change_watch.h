@@ -49,8 +49,8 @@ class ChangeWatch {
 
   std::string path_;
   Timing timing_;
-  Stamp seen_;            // the file as the last pass read it
-  Stamp last_;            // the file at the last look
+  Stamp seen_;  // the file as the last pass read it
+  Stamp last_;  // the file at the last look
   Clock::time_point last_change_{};
   bool settling_ = false;
   bool recheck_ = false;  // one more pass once the seen stamp is `coarse` old
