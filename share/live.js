@@ -147,7 +147,7 @@
         el("td", { className: "num" }, boardButton(sectionIndex, r.board)),
         el("td", { className: "num wide-only", text: String(r.round) }),
         el("td", { className: "num wide-only", text: String(r.table) }),
-        el("td", { text: r.direction }),
+        el("td", { className: "wide-only", text: r.direction }),
         el("td", { text: r.opponents + " " + (r.opponentNames || "") }));
       if (r.complete && r.played) {
         const contract = [r.contract, r.declarer, r.result].filter((x) => x).join(" ");
@@ -167,7 +167,7 @@
           el("th", { scope: "col", className: "num", text: "Board" }),
           el("th", { scope: "col", className: "num wide-only", text: "Round" }),
           el("th", { scope: "col", className: "num wide-only", text: "Table" }),
-          el("th", { scope: "col", text: "Dir" }),
+          el("th", { scope: "col", className: "wide-only", text: "Dir" }),
           el("th", { scope: "col", text: "Against" }),
           el("th", { scope: "col", text: "Contract" }),
           el("th", { scope: "col", className: "num", text: "Score" }),
