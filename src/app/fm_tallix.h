@@ -1,6 +1,7 @@
 #pragma once
 // The display window without a toolkit: it owns the session state, the open
 // database and its controls, and handles the window's events.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "engine/refresh_pass.h"
+#include "platform/files/change_watch.h"
 #include "platform/files/files.h"
 #include "platform/grid/grid.h"
 #include "platform/jet/database.h"
@@ -41,6 +43,13 @@ struct FmTallixParts {
   std::string ftp_password = "qoradu";
   spreadsheet::Spreadsheet* workbook = nullptr;  // none: the appendix cannot be printed
   AppendixLayout appendix_layout = AppendixLayout::kStandard;
+  // The live page: ranking.json beside the page after every pass that
+  // changed it, and live.html with its style and script from this folder
+  // published once at start-up ("" publishes them not).
+  bool live_page = false;
+  std::string live_assets = {};
+  // How often the database is looked at for a change (0: only the timer).
+  std::chrono::milliseconds watch_interval{500};
 };
 
 class FmTallix {
@@ -67,6 +76,11 @@ class FmTallix {
   // Each tick: disable the timer, run a pass (which re-enables it).
   void Timer1_Timer();
   void GetBWSData();
+  // Looks at the database; when it changed and has stayed still, runs a pass
+  // at once (the timer then starts over). True when a pass ran.
+  bool LookForChange();
+  // When to look next: sooner while a change settles; zero when not watching.
+  std::chrono::milliseconds NextLook() const;
   void WriteLog(const std::string& message) { log_.WriteLog(message); }
 
   // A log line from another thread (the upload's outcome): kept until
@@ -99,6 +113,7 @@ class FmTallix {
   RefreshContext refresh_;
   bool activated_ = false;
   std::string structure_change_;  // the last one logged, so it is logged once
+  std::unique_ptr<ChangeWatch> watch_;
   std::mutex notes_mutex_;
   std::vector<std::string> notes_;
 };
