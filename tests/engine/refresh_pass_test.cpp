@@ -8,7 +8,11 @@
 #include <fstream>
 
 #include "app/structure_loading.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_database.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
+#include "fakes/memory_transfer.h"
 #include "ranking/ranking_columns.h"
 #include "ranking/show_rankings.h"
 #include "session/session_state.h"

@@ -12,7 +12,11 @@
 
 #include "app/structure_loading.h"
 #include "engine/refresh_pass.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_database.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
+#include "fakes/memory_transfer.h"
 #include "ranking/ranking_columns.h"
 
 namespace {

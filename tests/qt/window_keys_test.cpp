@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fakes/memory_workbook.h"
 #include "platform/qt/bar_view.h"
 #include "platform/qt/grid_view.h"
 #include "platform/qt/qt_form.h"

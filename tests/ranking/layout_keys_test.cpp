@@ -8,6 +8,9 @@
 
 #include "core/number_text.h"
 #include "core/run_time_error.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
 #include "ranking/grid_layout.h"
 #include "ranking/key_commands.h"
 #include "ranking/ranking_columns.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "fakes/memory_transfer.h"
 #include "ranking/ranking_columns.h"
 #include "support/temp_folder.h"
 
