@@ -1,7 +1,8 @@
 #!/bin/sh
 # The live page in Debian's Chromium: a simulated session published by
-# `tallix --once --publish file://...` after round 2 and again (a later copy)
-# after round 3; live_page_check.mjs checks the first and the update.
+# `tallix --once --publish file://...` once played (every board complete, so
+# travellers show), and another session played with other cards, which the
+# page must take in as an update; live_page_check.mjs checks both.
 # puppeteer-core and axe-core are installed from npm into the build folder.
 #   live_page_test.sh SOURCE_DIR BINARY_DIR [SCREENSHOT_DIR]
 set -eu
@@ -18,17 +19,17 @@ fi
 
 work=$(mktemp -d /tmp/tallix_live_page.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-publish() {  # ROUND FOLDER
+publish() {  # SEED FOLDER
   drive=$work/drive$1
   mkdir -p "$drive/Bridgemate"
   cp "$src/share/SPOOLTEMPL.HTM" "$drive/Bridgemate/"
   "$bin/tools/simulator/tallix_simulate" --drive-c "$drive" --tables 5 --round-seconds 0 \
-    --seed 7 --until-round "$1" --title "Club pairs" >"$work/sim$1.out" 2>&1
+    --seed "$1" --title "Club pairs" >"$work/sim$1.out" 2>&1
   LC_TIME=C "$bin/src/app/tallix" --once --drive-c "$drive" --log "$work/log$1.txt" \
     --publish "file://$2/" >"$work/once$1.out" 2>&1 || { cat "$work/once$1.out"; exit 1; }
 }
-publish 2 "$work/site"
-publish 3 "$work/next"
+publish 7 "$work/site"
+publish 8 "$work/next"
 for f in live.html live.css live.js ranking.json RankingTable.htm; do
   [ -f "$work/site/$f" ] || { echo "not published: $f"; ls -la "$work/site"; exit 1; }
 done
