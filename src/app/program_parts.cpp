@@ -88,6 +88,8 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .appendix_layout = options_.appendix_layout,
       .live_page = options_.live_page,
       .live_assets = LiveAssetsFolder(),
+      .section = options_.section,
+      .section_seconds = static_cast<double>(options_.section_seconds),
   };
 }
 
