@@ -1,8 +1,8 @@
 #include "engine/refresh_pass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <algorithm>
 #include <memory>
 
 #include "core/checked.h"

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -54,6 +55,10 @@ TEST(LatencyTest, EveryResultIsOnThePageWithinASecondAndAHalf) {
       << simulator::OpeningLine("C:\\Bridgemate\\Live.bws", std::time(nullptr)) << "\r\n";
   const std::string bws = (drive / "Bridgemate/Live.bws").string();
   simulator::SessionOptions o;
+  const std::time_t now = std::time(nullptr);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+  o.date = today;
   const auto deliveries = simulator::PlaySession(o);
   jetwriter::WriteBws(bws, simulator::SessionStart(o));
   const fs::path json = drive / "Bridgemate/ranking.json";
@@ -105,9 +110,10 @@ TEST(LatencyTest, EveryResultIsOnThePageWithinASecondAndAHalf) {
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
   const double p90 = sorted[std::min(sorted.size() - 1, sorted.size() * 9 / 10)];
-  std::printf("write to page: %zu deliveries shown, %d changed nothing; median %.0f ms, p90 %.0f "
-              "ms, worst %.0f ms\n",
-              ms.size(), unchanged, median, p90, sorted.back());
+  std::printf(
+      "write to page: %zu deliveries shown, %d changed nothing; median %.0f ms, p90 %.0f "
+      "ms, worst %.0f ms\n",
+      ms.size(), unchanged, median, p90, sorted.back());
   EXPECT_LE(sorted.back(), 1500.0);
   EXPECT_LE(unchanged, static_cast<int>(count / 4));
 }
