@@ -54,6 +54,7 @@ FmTallix::FmTallix(FmTallixParts parts)
   Timer1.SetEnabled(false);
   Timer1.SetInterval(65000);
   TurnTimer.SetEnabled(false);
+  if (parts_.live_page) refresh_.live_host_path = parts_.paths.ToHost(kLivePath);
   parts_.Inet1.SetReport([this](const std::string& line) { Note(line); });
 }
 
@@ -130,14 +131,37 @@ void FmTallix::Form_Activate() {
     TurnTimer.SetInterval(static_cast<int>(parts_.section_seconds * 1000));
     TurnTimer.SetEnabled(true);
   }
-  if (Publishing()) {
+  if (!parts_.publish_url.empty()) {
+    parts_.Inet1.URL = parts_.publish_url;  // the user, if any, is the URL's
+    parts_.Inet1.Password = parts_.ftp_password;
+  } else if (Publishing()) {
     parts_.Inet1.URL = "FTP://" + parts_.ftp_host;
     parts_.Inet1.UserName = parts_.ftp_host + "|" + parts_.ftp_account;
     parts_.Inet1.Password = parts_.ftp_password;
   } else {
     WriteLog("Publishing is off: no FTP host given (--ftp-host); the page is only written");
   }
+  if (parts_.watch_interval.count() > 0) {
+    watch_ = std::make_unique<ChangeWatch>(parts_.paths.ToHost(s.BWSPath),
+                                           ChangeWatch::Timing{.interval = parts_.watch_interval});
+  }
+  // The live page itself changes only with the program: sent once a run.
+  if (parts_.live_page && Publishing() && !parts_.live_assets.empty()) {
+    for (const char* asset : kLiveAssets) {
+      parts_.Inet1.Put(parts_.live_assets + "/" + asset, std::string("www/") + asset);
+    }
+  }
   GetBWSData();
+}
+
+bool FmTallix::LookForChange() {
+  if (!watch_ || !watch_->Look()) return false;
+  Timer1_Timer();
+  return true;
+}
+
+std::chrono::milliseconds FmTallix::NextLook() const {
+  return watch_ ? watch_->NextLook() : std::chrono::milliseconds(0);
 }
 
 void FmTallix::GridRank_InitColProps() {

@@ -1,6 +1,7 @@
 #pragma once
 // The display window without a toolkit: it owns the session state, the open
 // database and its controls, and handles the window's events.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "engine/refresh_pass.h"
+#include "platform/files/change_watch.h"
 #include "platform/files/files.h"
 #include "platform/grid/grid.h"
 #include "platform/jet/database.h"
@@ -40,8 +42,16 @@ struct FmTallixParts {
   std::string ftp_host = {};  // "" switches publishing off
   std::string ftp_account = "tallix";
   std::string ftp_password = "qoradu";
+  std::string publish_url = {};                  // a site URL in place of ftp_host
   spreadsheet::Spreadsheet* workbook = nullptr;  // none: the appendix cannot be printed
   AppendixLayout appendix_layout = AppendixLayout::kStandard;
+  // The live page: ranking.json beside the page after every pass that
+  // changed it, and live.html with its style and script from this folder
+  // published once at start-up ("" publishes them not).
+  bool live_page = false;
+  std::string live_assets = {};
+  // How often the database is looked at for a change (0: only the timer).
+  std::chrono::milliseconds watch_interval{500};
   std::string section = {};     // follow only the section of this letter; "" all of them
   double section_seconds = 10;  // with several sections: how long each stays on screen
 };
@@ -74,6 +84,11 @@ class FmTallix {
   // on screen, unless the operator holds the one there (Alt+F3).
   void TurnTimer_Timer();
   void GetBWSData();
+  // Looks at the database; when it changed and has stayed still, runs a pass
+  // at once (the timer then starts over). True when a pass ran.
+  bool LookForChange();
+  // When to look next: sooner while a change settles; zero when not watching.
+  std::chrono::milliseconds NextLook() const;
   void WriteLog(const std::string& message) { log_.WriteLog(message); }
 
   // A log line from another thread (the upload's outcome): kept until
@@ -86,7 +101,7 @@ class FmTallix {
   // How the last pass ended for the page: written this pass, or why not.
   bool PageWritten() const { return refresh_.page_written; }
   const std::string& PageFailure() const { return refresh_.page_failure; }
-  bool Publishing() const { return !parts_.ftp_host.empty(); }
+  bool Publishing() const { return !parts_.ftp_host.empty() || !parts_.publish_url.empty(); }
 
   // The sections followed, in the Section table's order, each with its
   // letter, description and state (`s` is the first one's): one section
@@ -120,6 +135,7 @@ class FmTallix {
   bool held_ = false;
   bool activated_ = false;
   std::string structure_change_;  // the last one logged, so it is logged once
+  std::unique_ptr<ChangeWatch> watch_;
   std::mutex notes_mutex_;
   std::vector<std::string> notes_;
 };

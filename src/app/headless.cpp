@@ -76,6 +76,9 @@ int RunHeadless(FmTallix& window, std::ostream& err, std::chrono::milliseconds i
   err << RunningLine(window) << std::endl;
 
   const sigset_t stop = StopSignals();
+  // The database is looked at between ticks, so a result shows at once.
+  std::optional<Steady::time_point> look;
+  if (window.NextLook().count() > 0) look = Steady::now() + window.NextLook();
   for (;;) {
     window.DeliverNotes();
     const auto now = Steady::now();
@@ -83,7 +86,14 @@ int RunHeadless(FmTallix& window, std::ostream& err, std::chrono::milliseconds i
       window.Timer1_Timer();
       continue;
     }
-    const auto wait = due ? std::min<Steady::duration>(*due - now, kPoll) : kPoll;
+    if (look && *look <= now) {
+      window.LookForChange();
+      look = Steady::now() + window.NextLook();
+      continue;
+    }
+    Steady::duration wait = kPoll;
+    if (due) wait = std::min<Steady::duration>(wait, *due - now);
+    if (look) wait = std::min<Steady::duration>(wait, *look - now);
     if (StopArrived(stop, wait)) break;
   }
   window.Timer1.Changed = nullptr;

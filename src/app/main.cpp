@@ -27,7 +27,8 @@
 namespace {
 
 // --once: what became of the page, on standard output; the exit status.
-int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::string& page) {
+int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::string& page,
+               bool site) {
   using namespace tallix;
   // The path, the title and the failure carry texts from outside: one line each.
   std::cout << "Database: " << EscapeControls(window.s.BWSPath) << "\n"
@@ -52,7 +53,9 @@ int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::st
     std::cout << "Upload: failed: " << server << ": " << outcome.error << "\n";
     return 3;
   }
-  std::cout << "Upload: done: " << server << "/www/RankingTable.htm\n";
+  const bool slash = !server.empty() && server.back() == '/';
+  std::cout << "Upload: done: " << server << (site ? (slash ? "" : "/") : "/www/")
+            << "RankingTable.htm\n";
   return 0;
 }
 
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
   // --once reports everything; --headless names the log in its own first line.
   if (!program->log_note().empty() && (o.once || program->log_unexpected()) && !o.headless)
     std::cerr << program->log_note() << std::endl;
+  if (!program->warning().empty()) std::cerr << program->warning() << std::endl;
 
   if (!o.once && !o.headless) {
     return RunWindow(argc, argv, program->paths(), [&](FormControl& form, CommonDialog& dialog) {
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
     std::cerr << StartUpReport(e) << "\n";
     return 1;
   }
-  const int once = ReportOnce(window, program->ftp(), program->paths().ToHost(kPagePath));
+  const int once =
+      ReportOnce(window, program->ftp(), program->paths().ToHost(kPagePath), !o.publish.empty());
   if (!o.print_appendix) return once;
   std::string waiting;
   try {

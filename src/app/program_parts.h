@@ -49,6 +49,8 @@ class ProgramParts {
   const std::string& log_note() const { return log_note_; }
   // Whether to say the note unasked: see LogLocation::unexpected.
   bool log_unexpected() const { return log_unexpected_; }
+  // A warning for standard error and the log at start-up ("" for none).
+  const std::string& warning() const { return warning_; }
 
  private:
   Options options_;
@@ -65,7 +67,12 @@ class ProgramParts {
   std::string log_note_;
   bool log_unexpected_ = false;
   PartChoices choices_;
+  std::string warning_;
+  friend std::unique_ptr<ProgramParts> BuildProgramParts(const Options&, std::string&, PartChoices);
 };
+
+// The upload's settings from the options: the FTP ones, or the --publish site.
+FtpSettings Settings(const Options& options);
 
 // The parts for `options`; nullptr when the program cannot start (a password
 // file that cannot be read), with `failure` the line for standard error.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 #include <iostream>
 
@@ -71,6 +72,8 @@ TallixWindow::~TallixWindow() {
   fm_->Timer1.Changed = nullptr;
   fm_->TurnTimer.Changed = nullptr;
   timer_.reset();
+  delete watch_;
+  watch_ = nullptr;
   turn_timer_.reset();
   delete grid_;
   delete elapsed_;
@@ -94,6 +97,17 @@ void TallixWindow::StartUp() {
     return;
   }
   started_ = true;
+  // The database is looked at on the window's thread between the timer's
+  // ticks; a stat costs microseconds.
+  if (fm_->NextLook().count() > 0) {
+    watch_ = new QTimer(form_.get());
+    watch_->setSingleShot(true);
+    QObject::connect(watch_, &QTimer::timeout, form_.get(), [this] {
+      Guarded("LookForChange", [this] { fm_->LookForChange(); });
+      if (watch_) watch_->start(static_cast<int>(fm_->NextLook().count()));
+    });
+    watch_->start(static_cast<int>(fm_->NextLook().count()));
+  }
   if (Finished) Finished(true);
 }
 
@@ -103,6 +117,8 @@ void TallixWindow::Fail(const QString& report) {
   fm_->Timer1.Changed = nullptr;
   fm_->TurnTimer.Changed = nullptr;
   timer_.reset();
+  delete watch_;
+  watch_ = nullptr;
   turn_timer_.reset();
   std::cerr << report.toStdString() << std::endl;
   if (ShowReport) ShowReport(report);

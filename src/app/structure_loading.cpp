@@ -132,6 +132,7 @@ void ReadRoundData(Sections& sections, jet::Database& db, std::vector<std::strin
     section.s->NumBoards = 0;
     section.s->PlaysPerBoard = 0;
     section.s->TwoFields = true;
+    section.s->Movement.clear();
   }
 
   auto rounds = db.OpenRecordset("RoundData");
@@ -160,6 +161,14 @@ void ReadRoundData(Sections& sections, jet::Database& db, std::vector<std::strin
     const Value ew = rounds->Field("EWPair");
     if (IsEqual(low, 1) && IsNonZero(ns) && IsNonZero(ew)) {
       s.PlaysPerBoard = IntAdd(s.PlaysPerBoard, 1);
+    }
+
+    // The movement is read for the live page only: a row it cannot read
+    // leaves the row out of it and the display as it was.
+    try {
+      s.Movement.push_back({ToLong(rounds->Field("Round")), ToLong(rounds->Field("Table")),
+                            ToByte(ns), ToByte(ew), ToLong(low), ToLong(high)});
+    } catch (const RunTimeError&) {
     }
 
     if (IsEqual(rounds->Field("Round"), 1)) {

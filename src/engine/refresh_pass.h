@@ -2,14 +2,17 @@
 // One refresh of the display from the live database: names, results,
 // matchpoints, caption, round clock, grid, page and upload, the font once.
 // Every way out re-enables the refresh timer.
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/log_writer.h"
 #include "platform/grid/grid.h"
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
+#include "ranking/live_json.h"
 #include "session/sections.h"
 #include "session/session_state.h"
 
@@ -38,6 +41,12 @@ struct RefreshContext {
   Sections* sections = nullptr;
   // With several sections: the one whose ranking and caption are on screen.
   int on_screen = 0;
+  // ranking.json on this host, written beside the page when the live page's
+  // data changed and uploaded as `live_remote_name`; "" writes none.
+  std::string live_host_path = {};
+  std::string live_remote_name = "www/ranking.json";
+  std::string live_last = {};     // the last one written, its time left out
+  std::string live_failure = {};  // told once while it lasts
 };
 
 void GetBWSData(RefreshContext& c);

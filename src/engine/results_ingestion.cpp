@@ -60,6 +60,15 @@ std::string FieldText(jet::Recordset& rs, const char* field) {
   }
 }
 
+// A field as the terminal sent it; "" for Null or what has no text.
+std::string SentText(jet::Recordset& rs, const char* field) {
+  try {
+    return PrintableText(TextOrEmpty(rs.Field(field)));
+  } catch (const RunTimeError&) {
+    return {};
+  }
+}
+
 std::string BadRowLine(jet::Recordset& rs, const RowFault& f, const std::string& where = "") {
   return "Result left out: " + where + "table " + FieldText(rs, "Table") + ", ID " +
          FieldText(rs, "ID") + ", board " + FieldText(rs, "Board") + ", round " +
@@ -70,6 +79,7 @@ std::string BadRowLine(jet::Recordset& rs, const RowFault& f, const std::string&
 struct Cells {
   BoardTable<uint8_t> ns, ew;
   BoardTable<int16_t> score;
+  std::map<std::pair<int, int>, ResultDetail> details;
 };
 
 // Files the current row in `cells`, or throws RowFault and writes nothing.
@@ -84,6 +94,7 @@ uint8_t FileRow(jet::Recordset& rs, Cells& cells) {
       cells.ns(b, t) = 0;
       cells.ew(b, t) = 0;
       cells.score(b, t) = 0;
+      cells.details.erase({b, t});
     } catch (const RunTimeError&) {
     }
     return round;
@@ -109,6 +120,8 @@ uint8_t FileRow(jet::Recordset& rs, Cells& cells) {
   cells.ns(b, t) = ns;
   cells.ew(b, t) = ew;
   cells.score(b, t) = score;
+  cells.details[{b, t}] = {round, SentText(rs, "Contract"), SentText(rs, "NS/EW"),
+                           SentText(rs, "Result"), PrintableText(text)};
   return round;
 }
 
@@ -172,6 +185,8 @@ ReceivedDataRead ReadReceivedData(Sections& sections, jet::Database& db) {
     s.ResultNSPair = cells[static_cast<std::size_t>(i)]->ns;
     s.ResultEWPair = cells[static_cast<std::size_t>(i)]->ew;
     s.ResultScore = cells[static_cast<std::size_t>(i)]->score;
+    s.ResultDetails = std::move(cells[static_cast<std::size_t>(i)]->details);
+    s.RoundRead = read.sections[static_cast<std::size_t>(i)].CurrentRound;
   }
   read.CurrentRound = read.sections.front().CurrentRound;
   return read;

@@ -12,6 +12,9 @@ namespace tallix {
 
 inline constexpr const char* kTemplatePath = "C:\\Bridgemate\\SPOOLTEMPL.HTM";
 inline constexpr const char* kPagePath = "C:\\Bridgemate\\RankingTable.htm";
+// The live page's data, beside the page, and the live page's own files.
+inline constexpr const char* kLivePath = "C:\\Bridgemate\\ranking.json";
+inline constexpr const char* kLiveAssets[] = {"live.html", "live.css", "live.js"};
 // Where the page goes on the server, from the login folder.
 inline constexpr const char* kPageRemoteName = "www/RankingTable.htm";
 

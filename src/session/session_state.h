@@ -2,8 +2,11 @@
 // All working data of the display: one record owned by the window. Every
 // field starts zero, empty, false or none.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/date_time.h"
@@ -24,6 +27,18 @@ class clsMonitor;
 inline constexpr int kMaxBoard = 42;
 inline constexpr int kMaxTable = 60;
 inline constexpr int kMaxPair = 60;
+
+// One row of the movement: at `table` in `round`, pair `ns` meets pair `ew`
+// on boards low..high (a pair 0 sits out).
+struct MovementRow {
+  int round = 0, table = 0, ns = 0, ew = 0, low = 0, high = 0;
+};
+
+// A result as the terminal sent it, for the live page.
+struct ResultDetail {
+  uint8_t round = 0;
+  std::string contract, declarer, result, remarks;
+};
 
 template <class T>
 using BoardTable = FixedArray2<T, 0, kMaxBoard, 0, kMaxTable>;
@@ -47,6 +62,8 @@ struct SessionState {
   // Seating at round 1.
   PerTable<uint8_t> TableNSPair;
   PerTable<uint8_t> TableEWPair;
+  // Every round's seating and boards.
+  std::vector<MovementRow> Movement;
 
   // Results by board and table.
   BoardTable<uint8_t> ResultNSPair;
@@ -54,6 +71,9 @@ struct SessionState {
   BoardTable<int16_t> ResultScore;
   BoardTable<float> NSBoardMP;
   BoardTable<float> EWBoardMP;
+  // The terminals' texts of each result filed above, by (board, table).
+  std::map<std::pair<int, int>, ResultDetail> ResultDetails;
+  uint8_t RoundRead = 0;  // the highest round of the rows last read
 
   // Matchpoint work data; the work lists hold the board in hand.
   PerBoard<uint8_t> BoardTop;

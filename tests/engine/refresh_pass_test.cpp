@@ -313,5 +313,47 @@ TEST_F(RefreshPassTest, AFailedPassRearmsTheTimerAndLogsEachNewErrorOnce) {
   EXPECT_EQ(grid.Rows(), 2);
 }
 
+// ranking.json goes beside the page and up after it, only when what it
+// says changed; before the first result it already names the seated pairs.
+TEST_F(RefreshPassTest, TheLiveDataIsWrittenAndSentOnlyWhenItChanged) {
+  ctx.live_host_path = (dir / "ranking.json").string();
+  s.Movement = {{1, 1, 1, 1, 1, 2}, {1, 2, 2, 2, 1, 2}};
+  db->AddRow("PlayerNumbers", {1, "N", "Ann Smith", start});
+  Pass();
+  const std::string live = ctx.live_host_path;
+  const MemoryTransfer::Upload json{live, "www/ranking.json"};
+  EXPECT_EQ(inet.puts, std::vector<MemoryTransfer::Upload>{json});
+  const auto read = [&] {
+    std::ifstream in(live);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(read().find("\"waiting\":true"), std::string::npos);
+  EXPECT_NE(read().find("Ann Smith"), std::string::npos);
+  clock.Advance(10);
+  Pass();  // nothing new: neither written nor sent
+  EXPECT_EQ(inet.puts.size(), 1u);
+
+  AddResult(1, 1, 1, "4 H", "=");
+  Pass();
+  const MemoryTransfer::Upload page{ctx.page_host_path, "www/RankingTable.htm"};
+  EXPECT_EQ(inet.puts, (std::vector<MemoryTransfer::Upload>{json, page, json}));
+  EXPECT_NE(read().find("\"round\":1"), std::string::npos);
+  EXPECT_EQ(read().find("4 H"), std::string::npos);  // table 2 has still to play board 1
+  EXPECT_FALSE(fs::exists(live + ".tmp"));
+}
+
+TEST_F(RefreshPassTest, ALiveFileThatCannotBeWrittenIsLoggedOnceAndThePageGoesOn) {
+  ctx.live_host_path = (dir / "missing" / "ranking.json").string();
+  AddResult(1, 1, 1, "4 H", "=");
+  Pass();
+  clock.Advance(10);
+  AddResult(2, 1, 1, "3 NT", "=");
+  Pass();
+  EXPECT_TRUE(ctx.page_written);
+  EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                          [](const std::string& l) { return l.rfind("Live page failed", 0) == 0; }),
+            1);
+}
+
 }  // namespace
 }  // namespace tallix

@@ -109,6 +109,11 @@ class FtpServer {
     process_->Signal(SIGTERM);
     process_->Wait(std::chrono::seconds(10));
   }
+  // Dies at once, as a server whose machine went down.
+  void Kill() {
+    process_->Signal(SIGKILL);
+    process_->Wait(std::chrono::seconds(10));
+  }
 
  private:
   std::filesystem::path root_;

@@ -2,9 +2,12 @@
 """A plain FTP server on 127.0.0.1 for the upload tests.
 
 Prints "port N" once it listens, then "received PATH" for every file that
-arrived whole and "login failed USER" for every refused login.
+arrived whole, under its own name or renamed onto it from a temporary one,
+"stored PATH" for an upload to a temporary name, and "login failed USER"
+for every refused login.
 """
 import argparse
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -28,7 +31,14 @@ class Handler(FTPHandler):
         return FTPHandler.ftp_STOR(self, file, mode)
 
     def on_file_received(self, file):
-        say("received " + file)
+        temporary = os.path.basename(file).startswith(".") and file.endswith(".tmp")
+        say(("stored " if temporary else "received ") + file)
+
+    def ftp_RNTO(self, path):
+        renamed = FTPHandler.ftp_RNTO(self, path)
+        if renamed:
+            say("received " + renamed[1])
+        return renamed
 
     def on_login_failed(self, username, password):
         say("login failed " + username)

@@ -9,6 +9,7 @@
 
 #include "core/run_time_error.h"
 #include "support/ftp_server.h"
+#include "support/sftp_server.h"
 #include "support/temp_folder.h"
 
 namespace tallix {
@@ -213,6 +214,133 @@ TEST_F(CurlTransferTest, TlsWhenOfferedWithTheClubsCertificateAndRequiredTlsRefu
   const auto lines = Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("SSL"), std::string::npos) << lines.back();
+}
+
+// Every target replaces the file in one step: a server that dies during an
+// upload leaves the old page whole, and no half page is ever visible.
+TEST_F(CurlTransferTest, AServerKilledMidUploadLeavesTheOldPageWhole) {
+  FtpServer first(home_, {});
+  auto inet = Make(first.Port());
+  WritePage("old page");
+  inet->Put(Page(), kRemote);
+  ASSERT_TRUE(inet->WaitIdle(30s));
+  ASSERT_EQ(Read(Landed()), "old page");
+  first.Stop();
+
+  FtpServer slow(home_, {.stor_delay = 5});
+  inet = Make(slow.Port(), {.stall_timeout_s = 3});
+  WritePage("new page " + std::string(200000, '.'));
+  inet->Put(Page(), kRemote);
+  testing::Eventually([&] { return slow.Output().find("STOR") != std::string::npos; }, 10s);
+  std::this_thread::sleep_for(300ms);
+  slow.Kill();
+  ASSERT_TRUE(inet->WaitIdle(30s));
+  EXPECT_FALSE(inet->LastOutcome().ok);
+  EXPECT_EQ(Read(Landed()), "old page");
+}
+
+TEST_F(CurlTransferTest, AFolderTargetIsReplacedByARenameAndKeepsNoTemporaryFile) {
+  const auto site = temp_.Path() / "site dir";
+  auto inet = Make(0, {.site = "file://" + site.string()});
+  for (const char* text : {"first", "second"}) {
+    WritePage(text);
+    inet->Put(Page(), kRemote);
+    ASSERT_TRUE(inet->WaitIdle(30s));
+    EXPECT_TRUE(inet->LastOutcome().ok) << inet->LastOutcome().error;
+    EXPECT_EQ(Read(site / "RankingTable.htm"), text);
+  }
+  EXPECT_FALSE(std::filesystem::exists(site / ".RankingTable.htm.tmp"));
+  // A file that cannot be read leaves the old one.
+  inet->Put((temp_.Path() / "missing").string(), kRemote);
+  ASSERT_TRUE(inet->WaitIdle(30s));
+  EXPECT_FALSE(inet->LastOutcome().ok);
+  EXPECT_EQ(Read(site / "RankingTable.htm"), "second");
+}
+
+TEST_F(CurlTransferTest, EachRemoteNameKeepsItsOwnNewestWaitingPut) {
+  FtpServer server(home_, {.stor_delay = 1});
+  auto inet = Make(server.Port());
+  const auto json = drive_ / "Bridgemate" / "ranking.json";
+  std::ofstream(json) << "{}";
+  WritePage("page 1");
+  inet->Put(Page(), kRemote);
+  std::this_thread::sleep_for(100ms);  // under way
+  inet->Put(json.string(), "www/ranking.json");
+  WritePage("page 2");
+  inet->Put(Page(), kRemote);
+  inet->Put(Page(), kRemote);
+  ASSERT_TRUE(inet->WaitIdle(60s));
+  testing::Eventually([&] { return server.Received(kRemote) >= 2; }, 5s);
+  EXPECT_EQ(server.Received("www/ranking.json"), 1);
+  EXPECT_EQ(server.Received(kRemote), 2);
+  EXPECT_EQ(Read(Landed()), "page 2");
+}
+
+class SftpTransferTest : public CurlTransferTest {
+ protected:
+  FtpSettings Sftp(std::string host_key, std::string known_hosts = {}) {
+    return {.site = "sftp://root@127.0.0.1:" + std::to_string(server_.Port()) + home_.string() +
+                    "/www/",
+            .key_file = server_.ClientKey().string(),
+            .host_key_sha256 = std::move(host_key),
+            .known_hosts = std::move(known_hosts)};
+  }
+  std::unique_ptr<CurlTransfer> MakeSftp(FtpSettings settings) {
+    auto inet = Make(0, std::move(settings));
+    inet->URL.clear();
+    inet->UserName.clear();
+    inet->Password.clear();
+    return inet;
+  }
+  void SetUp() override {
+    CurlTransferTest::SetUp();
+    if (!server_.Usable()) GTEST_SKIP() << "sshd needs root: " << server_.Output();
+    std::filesystem::create_directories(home_ / "www");
+  }
+  testing::SftpServer server_;
+};
+
+TEST_F(SftpTransferTest, TheKeyAndTheServersKnownKeyPublishAndReplaceByRename) {
+  for (const FtpSettings& settings :
+       {Sftp(server_.HostKeySha256()), Sftp({}, server_.KnownHosts().string())}) {
+    auto inet = MakeSftp(settings);
+    for (const std::string& text : {"first " + settings.known_hosts, std::string("second")}) {
+      WritePage(text);
+      inet->Put(Page(), kRemote);
+      ASSERT_TRUE(inet->WaitIdle(30s));
+      ASSERT_TRUE(inet->LastOutcome().ok) << inet->LastOutcome().error << server_.Output();
+      EXPECT_EQ(Read(Landed()), text);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_ / "www" / ".RankingTable.htm.tmp"));
+}
+
+TEST_F(SftpTransferTest, AWrongHostKeyIsRefusedBeforeAnyKeyIsOffered) {
+  WritePage("kept");
+  std::ofstream(Landed()) << "old";
+  auto inet = MakeSftp(Sftp(server_.OtherKeySha256()));
+  inet->Put(Page(), kRemote);
+  ASSERT_TRUE(inet->WaitIdle(30s));
+  EXPECT_FALSE(inet->LastOutcome().ok);
+  EXPECT_EQ(Read(Landed()), "old");
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_NE(Lines()[0].find("sftp://127.0.0.1:"), std::string::npos) << Lines()[0];
+  // The server never saw an authentication attempt.
+  std::this_thread::sleep_for(300ms);
+  const std::string log = server_.Output();
+  EXPECT_NE(log.find("Connection from 127.0.0.1"), std::string::npos) << log;
+  for (const char* offered : {"publickey", "Accepted", "Failed", "Postponed"}) {
+    EXPECT_EQ(log.find(offered), std::string::npos) << offered << "\n" << log;
+  }
+}
+
+TEST(SiteProblemTest, UnknownSchemesAndAnSftpSiteWithoutAServerKeyAreRefused) {
+  EXPECT_EQ(SiteProblem({}), "");
+  EXPECT_EQ(SiteProblem({.site = "file:///srv/www"}), "");
+  EXPECT_EQ(SiteProblem({.site = "ftps://h/www/"}), "");
+  EXPECT_NE(SiteProblem({.site = "http://h/"}), "");
+  EXPECT_NE(SiteProblem({.site = "sftp://u@h/www/"}), "");
+  EXPECT_EQ(SiteProblem({.site = "sftp://u@h/www/", .host_key_sha256 = "abc"}), "");
 }
 
 }  // namespace

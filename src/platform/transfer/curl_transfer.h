@@ -1,7 +1,10 @@
 #pragma once
 // The transfer control over libcurl: one worker thread uploads; a put that
-// comes while an upload runs waits, replacing any older waiting put, so the
-// newest page wins and nothing queues up. Put returns at once.
+// comes while an upload runs waits, replacing any older waiting put of the
+// same remote name, so the newest file wins and nothing queues up. Put
+// returns at once. Every file goes up under a temporary name in its folder
+// and is then renamed over the old one, so a reader never meets half a file
+// and a failed upload leaves the old one.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/transfer/ftp_transfer.h"
 
@@ -36,6 +40,7 @@ class CurlTransfer : public FtpTransfer {
   };
   void Work();
   UploadOutcome Upload(const Job& job);
+  UploadOutcome CopyLocal(const Job& job, const std::string& bytes);
   void Tell(const Job& job, const UploadOutcome& outcome);
   void WarnPlainLogin(const Job& job);
 
@@ -44,7 +49,7 @@ class CurlTransfer : public FtpTransfer {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<Job> waiting_;
+  std::vector<Job> waiting_;  // at most one per remote name, oldest first
   bool busy_ = false;
   bool stopping_ = false;
   UploadOutcome last_;
