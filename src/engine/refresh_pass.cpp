@@ -92,215 +92,217 @@ void NoteNoPage(RefreshContext& c, const std::string& why) {
   if (c.last_failure == why) return;
   c.last_failure = why;
   c.log.WriteLog("Page not written: " + why);
-  // "2026-12-12T21:50:03", local time.
-  std::string IsoTime(DateTime t) {
-    const DateParts d = SplitDateTime(t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day,
-                  d.hour, d.minute, d.second);
-    return text;
+}
+
+// "2026-12-12T21:50:03", local time.
+std::string IsoTime(DateTime t) {
+  const DateParts d = SplitDateTime(t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  return text;
+}
+
+// Writes ranking.json when what it says changed, by a rename so the local
+// web server or share never serves half of it, and uploads it. A failure is
+// logged once and leaves the screen and the page alone.
+void PublishLive(RefreshContext& c) {
+  if (c.live_host_path.empty()) return;
+  try {
+    std::vector<LiveSection> sections;
+    if (c.sections) {
+      for (const Section& section : *c.sections) {
+        sections.push_back({section.Letter.empty() ? "A" : section.Letter, "", section.s});
+      }
+    } else {
+      sections.push_back({"A", "", &c.s});
+    }
+    std::string content = LiveJson(sections, "");
+    if (content == c.live_last) return;
+    std::string text = LiveJson(sections, IsoTime(c.clock.Now()));
+    const std::string temporary = c.live_host_path + ".tmp";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.close();
+      if (!out) throw RunTimeError(75, "Path/File access error: cannot write " + temporary);
+    }
+    if (std::rename(temporary.c_str(), c.live_host_path.c_str()) != 0) {
+      throw RunTimeError(75, "Path/File access error: cannot replace " + c.live_host_path);
+    }
+    c.live_last = std::move(content);
+    c.Inet1.Put(c.live_host_path, c.live_remote_name);
+  } catch (const RunTimeError& e) {
+    const std::string failure =
+        "Live page failed: Error " + std::to_string(e.Number) + ": " + e.Description;
+    if (failure != c.live_failure) c.log.WriteLog(failure);
+    c.live_failure = failure;
+    return;
+  }
+  c.live_failure.clear();
+}
+
+// True when the pass went through without a failure of the page.
+bool Pass(RefreshContext& c) {
+  SessionState& s = c.s;
+  Sections alone(s);
+  Sections& sections = c.sections ? *c.sections : alone;
+  std::vector<std::string> bad_rows = ReadPlayerNumbers(sections, *s.BWSDatabase, c.Timer1);
+  ReceivedDataRead read = ReadReceivedData(sections, *s.BWSDatabase);
+  // The section followed alone has results when a row of it was read.
+  read.had_rows = read.sections.front().had_rows;
+  bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
+  NoteBadRows(c, bad_rows);
+  if (!read.had_rows) {
+    c.page_failure = "no results in ReceivedData yet";
+    PublishLive(c);  // play has started: the seating, waiting for results
+    return true;
+  }
+  // A page of noughts must not go out over a good one: the last good page
+  // stays, here and on the server.
+  if (read.bad_rows.size() == read.rows) {
+    NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
+                      " rows of ReceivedData was left out; the last good page stays");
+    return false;
+  }
+  CalculateRankings(s, c.log);
+  c.form.SetCaption("Rankings:  " + s.SessionTitle + "; Round " +
+                    NumberText(static_cast<long long>(read.CurrentRound)));
+  QuietRefill quiet(c.GridRank);
+  c.GridRank.RemoveAll();
+  if (s.NSPairCount == 0) {
+    c.page_failure = "no north-south pair seated in round 1";
+    return true;
+  }
+  if (s.RoundSeconds > 0) AdvanceRoundClock(c);
+  FillRankingGrid(s, c.GridRank);
+  // A page that cannot be written or sent ends only the page's part of the
+  // pass: the screen's font sizing must not wait for a template.
+  bool page_ok = true;
+  try {
+    PublishPage(c.GridRank, c.Inet1, s.TwoFields, c.form.Caption(), c.template_host_path,
+                c.page_host_path);
+    c.page_written = true;
+  } catch (const RunTimeError& e) {
+    NoteFailure(c, "Page failed", e.Number, e.Description);
+    page_ok = false;
+  }
+  PublishLive(c);
+  if (!s.FontSized) SizeFont(c, s.NumTables);
+  return page_ok;
+}
+
+// Each section's matchpoint lines say which section they belong to.
+class SectionLog : public LogWriter {
+ public:
+  SectionLog(LogWriter& to, const Section& section)
+      : to_(to), prefix_("Section " + section.Letter + ": ") {}
+  void WriteLog(const std::string& message) override { to_.WriteLog(prefix_ + message); }
+
+ private:
+  LogWriter& to_;
+  std::string prefix_;
+};
+
+// The page's caption: the titles of the room's sections, each once.
+std::string RoomCaption(const Sections& sections) {
+  std::string titles;
+  std::vector<std::string> seen;
+  for (const Section& section : sections) {
+    if (std::find(seen.begin(), seen.end(), section.s->SessionTitle) != seen.end()) continue;
+    seen.push_back(section.s->SessionTitle);
+    titles += (titles.empty() ? "" : " / ") + section.s->SessionTitle;
+  }
+  return "Rankings:  " + titles;
+}
+
+// A room of several sections: each is read, scored, matchpointed and
+// ranked by itself; the screen shows one, the page all of them.
+bool RoomPass(RefreshContext& c) {
+  SessionState& room = c.s;
+  Sections& sections = *c.sections;
+  std::vector<std::string> bad_rows = ReadPlayerNumbers(sections, *room.BWSDatabase, c.Timer1);
+  const ReceivedDataRead read = ReadReceivedData(sections, *room.BWSDatabase);
+  bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
+  NoteBadRows(c, bad_rows);
+  if (read.rows > 0 && read.bad_rows.size() == read.rows) {
+    NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
+                      " rows of ReceivedData was left out; the last good page stays");
+    return false;
   }
 
-  // Writes ranking.json when what it says changed, by a rename so the local
-  // web server or share never serves half of it, and uploads it. A failure is
-  // logged once and leaves the screen and the page alone.
-  void PublishLive(RefreshContext & c) {
-    if (c.live_host_path.empty()) return;
+  bool seated = false;
+  int tables = 0;
+  for (int i = 0; i < sections.Count(); ++i) {
+    Section& section = sections[i];
+    if (!read.sections[static_cast<std::size_t>(i)].had_rows) continue;
+    // A section whose data breaks its ranking keeps its last one; the
+    // others go on. The failure is logged once while it lasts.
     try {
-      std::vector<LiveSection> sections;
-      if (c.sections) {
-        for (const Section& section : *c.sections) {
-          sections.push_back({section.Letter.empty() ? "A" : section.Letter, "", section.s});
-        }
-      } else {
-        sections.push_back({"A", "", &c.s});
-      }
-      std::string content = LiveJson(sections, "");
-      if (content == c.live_last) return;
-      std::string text = LiveJson(sections, IsoTime(c.clock.Now()));
-      const std::string temporary = c.live_host_path + ".tmp";
-      {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) throw RunTimeError(75, "Path/File access error: cannot write " + temporary);
-      }
-      if (std::rename(temporary.c_str(), c.live_host_path.c_str()) != 0) {
-        throw RunTimeError(75, "Path/File access error: cannot replace " + c.live_host_path);
-      }
-      c.live_last = std::move(content);
-      c.Inet1.Put(c.live_host_path, c.live_remote_name);
+      SectionLog log(c.log, section);
+      CalculateRankings(*section.s, log);
+      std::vector<std::string> rows;
+      if (section.s->NSPairCount != 0) rows = RankingRows(*section.s);
+      section.CurrentRound = read.sections[static_cast<std::size_t>(i)].CurrentRound;
+      section.Caption = SectionCaption(section);
+      section.Ranked = true;
+      section.Rows = std::move(rows);
+      section.LastFailure.clear();
     } catch (const RunTimeError& e) {
-      const std::string failure =
-          "Live page failed: Error " + std::to_string(e.Number) + ": " + e.Description;
-      if (failure != c.live_failure) c.log.WriteLog(failure);
-      c.live_failure = failure;
-      return;
+      const std::string failure = "Refresh failed: section " + section.Letter + ": Error " +
+                                  std::to_string(e.Number) + ": " + e.Description;
+      if (failure != section.LastFailure) c.log.WriteLog(failure);
+      section.LastFailure = failure;
     }
-    c.live_failure.clear();
+    if (!section.Ranked || section.s->NSPairCount == 0) continue;
+    seated = true;
+    tables = std::max(tables, static_cast<int>(section.s->NumTables));
   }
-
-  // True when the pass went through without a failure of the page.
-  bool Pass(RefreshContext & c) {
-    SessionState& s = c.s;
-    Sections alone(s);
-    Sections& sections = c.sections ? *c.sections : alone;
-    std::vector<std::string> bad_rows = ReadPlayerNumbers(sections, *s.BWSDatabase, c.Timer1);
-    ReceivedDataRead read = ReadReceivedData(sections, *s.BWSDatabase);
-    // The section followed alone has results when a row of it was read.
-    read.had_rows = read.sections.front().had_rows;
-    bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
-    NoteBadRows(c, bad_rows);
-    if (!read.had_rows) {
-      c.page_failure = "no results in ReceivedData yet";
-      PublishLive(c);  // play has started: the seating, waiting for results
-      return true;
-    }
-    // A page of noughts must not go out over a good one: the last good page
-    // stays, here and on the server.
-    if (read.bad_rows.size() == read.rows) {
-      NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
-                        " rows of ReceivedData was left out; the last good page stays");
-      return false;
-    }
-    CalculateRankings(s, c.log);
-    c.form.SetCaption("Rankings:  " + s.SessionTitle + "; Round " +
-                      NumberText(static_cast<long long>(read.CurrentRound)));
-    QuietRefill quiet(c.GridRank);
-    c.GridRank.RemoveAll();
-    if (s.NSPairCount == 0) {
-      c.page_failure = "no north-south pair seated in round 1";
-      return true;
-    }
-    if (s.RoundSeconds > 0) AdvanceRoundClock(c);
-    FillRankingGrid(s, c.GridRank);
-    // A page that cannot be written or sent ends only the page's part of the
-    // pass: the screen's font sizing must not wait for a template.
-    bool page_ok = true;
-    try {
-      PublishPage(c.GridRank, c.Inet1, s.TwoFields, c.form.Caption(), c.template_host_path,
-                  c.page_host_path);
-      c.page_written = true;
-    } catch (const RunTimeError& e) {
-      NoteFailure(c, "Page failed", e.Number, e.Description);
-      page_ok = false;
-    }
-    PublishLive(c);
-    if (!s.FontSized) SizeFont(c, s.NumTables);
-    return page_ok;
-  }
-
-  // Each section's matchpoint lines say which section they belong to.
-  class SectionLog : public LogWriter {
-   public:
-    SectionLog(LogWriter& to, const Section& section)
-        : to_(to), prefix_("Section " + section.Letter + ": ") {}
-    void WriteLog(const std::string& message) override { to_.WriteLog(prefix_ + message); }
-
-   private:
-    LogWriter& to_;
-    std::string prefix_;
-  };
-
-  // The page's caption: the titles of the room's sections, each once.
-  std::string RoomCaption(const Sections& sections) {
-    std::string titles;
-    std::vector<std::string> seen;
-    for (const Section& section : sections) {
-      if (std::find(seen.begin(), seen.end(), section.s->SessionTitle) != seen.end()) continue;
-      seen.push_back(section.s->SessionTitle);
-      titles += (titles.empty() ? "" : " / ") + section.s->SessionTitle;
-    }
-    return "Rankings:  " + titles;
-  }
-
-  // A room of several sections: each is read, scored, matchpointed and
-  // ranked by itself; the screen shows one, the page all of them.
-  bool RoomPass(RefreshContext & c) {
-    SessionState& room = c.s;
-    Sections& sections = *c.sections;
-    std::vector<std::string> bad_rows = ReadPlayerNumbers(sections, *room.BWSDatabase, c.Timer1);
-    const ReceivedDataRead read = ReadReceivedData(sections, *room.BWSDatabase);
-    bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
-    NoteBadRows(c, bad_rows);
-    if (read.rows > 0 && read.bad_rows.size() == read.rows) {
-      NoteNoPage(c, "every one of the " + std::to_string(read.rows) +
-                        " rows of ReceivedData was left out; the last good page stays");
-      return false;
-    }
-
-    bool seated = false;
-    int tables = 0;
+  if (!sections[c.on_screen].Ranked) {
     for (int i = 0; i < sections.Count(); ++i) {
-      Section& section = sections[i];
-      if (!read.sections[static_cast<std::size_t>(i)].had_rows) continue;
-      // A section whose data breaks its ranking keeps its last one; the
-      // others go on. The failure is logged once while it lasts.
-      try {
-        SectionLog log(c.log, section);
-        CalculateRankings(*section.s, log);
-        std::vector<std::string> rows;
-        if (section.s->NSPairCount != 0) rows = RankingRows(*section.s);
-        section.CurrentRound = read.sections[static_cast<std::size_t>(i)].CurrentRound;
-        section.Caption = SectionCaption(section);
-        section.Ranked = true;
-        section.Rows = std::move(rows);
-        section.LastFailure.clear();
-      } catch (const RunTimeError& e) {
-        const std::string failure = "Refresh failed: section " + section.Letter + ": Error " +
-                                    std::to_string(e.Number) + ": " + e.Description;
-        if (failure != section.LastFailure) c.log.WriteLog(failure);
-        section.LastFailure = failure;
-      }
-      if (!section.Ranked || section.s->NSPairCount == 0) continue;
-      seated = true;
-      tables = std::max(tables, static_cast<int>(section.s->NumTables));
-    }
-    if (!sections[c.on_screen].Ranked) {
-      for (int i = 0; i < sections.Count(); ++i) {
-        if (sections[i].Ranked) {
-          c.on_screen = i;
-          break;
-        }
+      if (sections[i].Ranked) {
+        c.on_screen = i;
+        break;
       }
     }
-    if (!sections[c.on_screen].Ranked) {
-      c.page_failure = "no results in ReceivedData yet";
-      PublishLive(c);
-      return true;
-    }
-    QuietRefill quiet(c.GridRank);
-    ShowSection(c, c.on_screen);
-    if (!seated) {
-      c.page_failure = "no north-south pair seated in round 1";
-      return true;
-    }
-    if (room.RoundSeconds > 0) AdvanceRoundClock(c);
-
-    // Each section's rows in a grid of its own, for the page.
-    std::vector<std::unique_ptr<Grid>> grids;
-    std::vector<Grid::PageSection> page;
-    for (const Section& section : sections) {
-      if (!section.Ranked) continue;
-      grids.push_back(std::make_unique<Grid>(RankingGridColumns()));
-      for (const std::string& row : section.Rows) grids.back()->AddItem(row);
-      page.push_back({section.Letter, Trim(section.s->SessionTitle), section.Caption,
-                      section.s->TwoFields, grids.back().get(),
-                      NumberText(static_cast<long long>(section.CurrentRound))});
-    }
-    bool page_ok = true;
-    try {
-      PublishSectionsPage(c.GridRank, c.Inet1, page, RoomCaption(sections), c.template_host_path,
-                          c.page_host_path);
-      c.page_written = true;
-    } catch (const RunTimeError& e) {
-      NoteFailure(c, "Page failed", e.Number, e.Description);
-      page_ok = false;
-    }
-    PublishLive(c);
-    if (!room.FontSized) SizeFont(c, tables);
-    return page_ok;
   }
+  if (!sections[c.on_screen].Ranked) {
+    c.page_failure = "no results in ReceivedData yet";
+    PublishLive(c);
+    return true;
+  }
+  QuietRefill quiet(c.GridRank);
+  ShowSection(c, c.on_screen);
+  if (!seated) {
+    c.page_failure = "no north-south pair seated in round 1";
+    return true;
+  }
+  if (room.RoundSeconds > 0) AdvanceRoundClock(c);
+
+  // Each section's rows in a grid of its own, for the page.
+  std::vector<std::unique_ptr<Grid>> grids;
+  std::vector<Grid::PageSection> page;
+  for (const Section& section : sections) {
+    if (!section.Ranked) continue;
+    grids.push_back(std::make_unique<Grid>(RankingGridColumns()));
+    for (const std::string& row : section.Rows) grids.back()->AddItem(row);
+    page.push_back({section.Letter, Trim(section.s->SessionTitle), section.Caption,
+                    section.s->TwoFields, grids.back().get(),
+                    NumberText(static_cast<long long>(section.CurrentRound))});
+  }
+  bool page_ok = true;
+  try {
+    PublishSectionsPage(c.GridRank, c.Inet1, page, RoomCaption(sections), c.template_host_path,
+                        c.page_host_path);
+    c.page_written = true;
+  } catch (const RunTimeError& e) {
+    NoteFailure(c, "Page failed", e.Number, e.Description);
+    page_ok = false;
+  }
+  PublishLive(c);
+  if (!room.FontSized) SizeFont(c, tables);
+  return page_ok;
+}
 
 }  // namespace
 
