@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
   if (o.headless) BlockStopSignals();
   files::PathMap paths(o.drive_c.empty() ? files::PathMap::DefaultDriveC() : o.drive_c);
   files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb(ProgramPart("tallix_reader"));
   MappedEngine engine(mdb, paths);
   SystemClock clock;
   MemoryForm form;

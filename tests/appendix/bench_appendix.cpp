@@ -66,7 +66,7 @@ struct DemoWindow {
   fs::path drive;
   files::PathMap paths;
   files::HostFileSystem host_files;
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb{TALLIX_READER};
   MappedEngine engine;
   SystemClock clock;
   MemoryForm form;

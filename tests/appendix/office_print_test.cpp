@@ -117,7 +117,7 @@ class OfficePrint : public ::testing::Test {
   std::vector<spreadsheet::PrintedSheet> Expected() {
     files::PathMap paths(drive.string());
     files::HostFileSystem host_files(paths);
-    jet::MdbEngine mdb;
+    jet::MdbEngine mdb(TALLIX_READER);
     MappedEngine engine(mdb, paths);
     SystemClock clock;
     MemoryForm form;

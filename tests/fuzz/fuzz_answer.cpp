@@ -7,7 +7,7 @@
 
 #include "core/run_time_error.h"
 #include "core/value.h"
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto bytes = std::make_unique<char[]>(size + 1);

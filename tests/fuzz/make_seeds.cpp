@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
 namespace {
 

@@ -98,7 +98,7 @@ void Pass(benchmark::State& state, bool file_changes) {
   BigSession session;
   files::PathMap paths(session.drive.Root().string());
   files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb(TALLIX_READER);
   MappedEngine engine(mdb, paths);
   ManualClock clock(MakeDateTime(2026, 12, 11, 19, 30, 0));
   MemoryForm form;

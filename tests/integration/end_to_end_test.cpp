@@ -71,7 +71,7 @@ class EndToEndTest : public ::testing::Test {
   DriveC drive;
   files::PathMap paths{drive.Root().string()};
   files::HostFileSystem host_files{paths};
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb{TALLIX_READER};
   MappedEngine engine{mdb, paths};
   ManualClock clock{kStart};
   MemoryForm form;

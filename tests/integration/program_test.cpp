@@ -25,6 +25,14 @@ using testing::json;
 
 const std::string kTallix = std::string(TALLIX_BINARY_DIR) + "/src/app/tallix";
 
+// A copy of the program in `bin` with the helpers it finds beside it.
+void CopyProgram(const fs::path& bin, const std::vector<std::string>& helpers = {"tallix_reader"}) {
+  fs::create_directories(bin);
+  fs::copy_file(kTallix, bin / "tallix");
+  for (const std::string& helper : helpers)
+    fs::copy_file(fs::path(kTallix).parent_path() / helper, bin / helper);
+}
+
 using testing::Outcome;
 using testing::RunCommand;
 
@@ -128,8 +136,7 @@ TEST(ProgramStartUp, WithoutItsFtpModuleOnlyPublishingCannotStart) {
   DriveC drive;
   WriteSession(drive);
   const fs::path bin = drive.Root() / "bin";
-  fs::create_directories(bin);
-  fs::copy_file(kTallix, bin / "tallix");
+  CopyProgram(bin);
   const std::string once = "LC_ALL=C " + (bin / "tallix").string() + " --log " +
                            (drive.Root() / "log.txt").string() + " --once --drive-c " +
                            drive.Root().string();
@@ -141,6 +148,25 @@ TEST(ProgramStartUp, WithoutItsFtpModuleOnlyPublishingCannotStart) {
   EXPECT_TRUE(Has(on.out, "Tallix could not start: the FTP module could not be loaded: "))
       << on.out;
   EXPECT_TRUE(Has(on.out, "libtallix_ftp.so")) << on.out;
+}
+
+// The Jet reader is a helper program of its own: without it the first read
+// fails and start-up says which program is missing where.
+TEST(ProgramStartUp, WithoutItsReaderStartUpFailsNamingIt) {
+  DriveC drive;
+  WriteSession(drive);
+  const fs::path bin = drive.Root() / "bin";
+  CopyProgram(bin, {});
+  const Outcome r = RunCommand("LC_ALL=C " + (bin / "tallix").string() + " --log " +
+                               (drive.Root() / "log.txt").string() + " --once --drive-c " +
+                               drive.Root().string());
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "Tallix could not start: error 3024: Could not start reading the "
+                  "database: " +
+                      (drive.Root() / "lib/tallix/tallix_reader").string() +
+                      ": No such file or directory"))
+      << r.out;
 }
 
 TEST(ProgramLog, LogOptionNamesTheFile) {
@@ -160,9 +186,8 @@ TEST(ProgramLog, FallsBackToTheStateFolderWhenTheProgramFolderIsReadOnly) {
   DriveC drive;
   WriteSession(drive);
   const fs::path bin = drive.Root() / "bin", home = drive.Root() / "home";
-  fs::create_directories(bin);
+  CopyProgram(bin);
   fs::create_directories(home);
-  fs::copy_file(kTallix, bin / "tallix");
   std::string as_user;
   if (::geteuid() == 0) {
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";

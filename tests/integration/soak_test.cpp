@@ -100,7 +100,7 @@ std::set<std::string> RankingsAlongTheWay(const simulator::SessionOptions& o) {
 
   files::PathMap paths(drive.Path().string());
   files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb(TALLIX_READER);
   MappedEngine engine(mdb, paths);
   SystemClock clock;
   std::set<std::string> rankings;
@@ -132,9 +132,10 @@ TEST(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPage
   fs::create_directories(bridgemate);
   fs::copy_file(fs::path(TALLIX_SOURCE_DIR) / "share/SPOOLTEMPL.HTM",
                 bridgemate / "SPOOLTEMPL.HTM");
-  // The activity log lies beside the executable: a copy of its own.
+  // The activity log lies beside the executable: a copy of its own, with its reader.
   const fs::path tallix = drive.Path() / "tallix";
   fs::copy_file(TALLIX_PATH, tallix);
+  fs::copy_file(TALLIX_READER, drive.Path() / "tallix_reader");
 
   const pid_t simulate =
       Start({SIMULATE_PATH, "--drive-c", c.string(), "--seed", std::to_string(o.seed),

@@ -58,7 +58,7 @@ const std::string& SessionFile() {
 }
 
 void BM_ReadReceivedData(benchmark::State& state) {
-  auto db = MdbEngine().OpenDatabase(SessionFile());
+  auto db = MdbEngine(TALLIX_READER).OpenDatabase(SessionFile());
   std::size_t rows = 0;
   for (auto _ : state) {
     auto rs = db->OpenRecordset("ReceivedData");

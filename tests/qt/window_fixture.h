@@ -81,7 +81,7 @@ class SessionWindowTest : public ::testing::Test {
   fs::path drive_c;
   files::PathMap paths;
   files::HostFileSystem host_files;
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb{TALLIX_READER};
   MappedEngine engine;
   ManualClock clock;
   MemoryTransfer transfer;

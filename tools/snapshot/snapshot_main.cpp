@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   using namespace tallix;
   files::PathMap paths(drive_c);
   files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb;
+  jet::MdbEngine mdb(TALLIX_READER);
   MappedEngine engine(mdb, paths);
   SystemClock clock;
   MemoryTransfer transfer;  // nothing is uploaded from a snapshot
