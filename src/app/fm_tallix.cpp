@@ -10,25 +10,29 @@
 #include "monitors/cls_monitors.h"
 #include "ranking/grid_layout.h"
 #include "ranking/key_commands.h"
+#include "ranking/ranking_columns.h"
 #include "ranking/show_rankings.h"
 
 namespace tallix {
 namespace {
 
-constexpr double kBarLeft = 7375, kBarWidth = 280, kBarHeight = 10935;
+// The bars' design width, a little wider than the filler column they stand over.
+constexpr double kBarWidth = 280;
 
-void PlaceBar(PictureBox& bar, Colour colour) {
-  bar.SetLeft(kBarLeft);
+// At the grid's design place and size: over the filler column, the grid's height.
+void PlaceBar(PictureBox& bar, const Grid& grid, Colour colour) {
+  bar.SetLeft(grid.Left() + grid.ColumnLeft(FillerColumn()));
   bar.SetTop(0);
   bar.SetWidth(kBarWidth);
-  bar.SetHeight(kBarHeight);
+  bar.SetHeight(grid.Height());
   bar.SetBackColor(colour);
 }
 
 }  // namespace
 
 FmTallix::FmTallix(FmTallixParts parts)
-    : parts_(std::move(parts)),
+    : GridRank(RankingGridColumns()),
+      parts_(std::move(parts)),
       log_(s.LogEnabled, parts_.log_path, parts_.clock, parts_.date_format),
       refresh_{s,
                parts_.form,
@@ -41,8 +45,8 @@ FmTallix::FmTallix(FmTallixParts parts)
                parts_.paths.ToHost(kTemplatePath),
                parts_.paths.ToHost(kPagePath),
                {}} {
-  PlaceBar(PicElapsed, RGB(192, 255, 255));
-  PlaceBar(PicRemain, RGB(0, 0, 128));
+  PlaceBar(PicElapsed, GridRank, RGB(192, 255, 255));
+  PlaceBar(PicRemain, GridRank, RGB(0, 0, 128));
   Timer1.SetEnabled(false);
   Timer1.SetInterval(65000);
   parts_.Inet1.SetReport([this](const std::string& line) { Note(line); });

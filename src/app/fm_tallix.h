@@ -82,7 +82,7 @@ class FmTallix {
   bool Publishing() const { return !parts_.ftp_host.empty(); }
 
   SessionState s;
-  Grid GridRank;
+  Grid GridRank;  // with the ranking's columns
   PictureBox PicRemain;
   PictureBox PicElapsed;
   Timer Timer1;

@@ -16,15 +16,4 @@ class SystemClock : public Clock {
   DateTime Now() const override;
 };
 
-class ManualClock : public Clock {
- public:
-  explicit ManualClock(DateTime t = {}) : now_(t) {}
-  DateTime Now() const override { return now_; }
-  void Set(DateTime t) { now_ = t; }
-  void Advance(double seconds) { now_ = AddSeconds(now_, seconds); }
-
- private:
-  DateTime now_;
-};
-
 }  // namespace tallix

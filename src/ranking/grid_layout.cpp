@@ -2,13 +2,10 @@
 
 #include "core/checked.h"
 #include "core/number_text.h"
+#include "ranking/ranking_columns.h"
 
 namespace tallix {
 namespace {
-
-constexpr int kNSNames = 2;
-constexpr int kFiller = 4;
-constexpr int kEWNames = 7;
 
 // A second display whose top edge is the primary's and which lies right of
 // it: just past the primary's right edge is on it.
@@ -52,15 +49,23 @@ void GridRank_InitColProps(SessionState& s, FormControl& form, Grid& grid, Pictu
   grid.SetWidth(form.ScaleWidth() - grid.Left());
   const int32_t d = ToLong(grid.Width() - w0);
 
-  grid.SetColumnWidth(kNSNames, grid.Column(kNSNames).Width + d / 2.0);
-  grid.SetColumnWidth(kEWNames, grid.Column(kNSNames).Width);
+  // The name columns share the extra width and end with the same width.
+  const std::vector<int> names = NameColumns();
+  if (!names.empty()) {
+    const int first = names.front();
+    grid.SetColumnWidth(first, grid.Column(first).Width + d / static_cast<double>(names.size()));
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      grid.SetColumnWidth(names[i], grid.Column(first).Width);
+    }
+  }
 
+  const int filler = FillerColumn();
   PicElapsed.SetHeight(grid.Height());
   PicRemain.SetHeight(grid.Height());
-  PicElapsed.SetLeft(grid.Left() + grid.ColumnLeft(kFiller));
+  PicElapsed.SetLeft(grid.Left() + grid.ColumnLeft(filler));
   PicRemain.SetLeft(PicElapsed.Left());
-  PicElapsed.SetWidth(grid.Column(kFiller).Width);
-  PicRemain.SetWidth(grid.Column(kFiller).Width);
+  PicElapsed.SetWidth(grid.Column(filler).Width);
+  PicRemain.SetWidth(grid.Column(filler).Width);
 
   s.LogEnabled = true;
   log.WriteLog("InitColProps: FormHeight:" + NumberText(static_cast<float>(form.Height())) +

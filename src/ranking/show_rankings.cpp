@@ -1,13 +1,12 @@
 #include "ranking/show_rankings.h"
 
-#include "core/number_text.h"
-#include "core/text.h"
+#include "ranking/ranking_columns.h"
 
 namespace tallix {
 namespace {
 
-constexpr int kExportHtml = 1;
-constexpr int kExportFlags = 7;
+// Cells as shown, with the columns' captions, over the last page.
+constexpr Grid::HtmlExport kPageExport{.formatted = true, .headings = true, .replace = true};
 
 // Puts `candidate` at the first empty place or before the first pair with a
 // lower percentage, so equal percentages keep the order of arrival.
@@ -26,15 +25,10 @@ void InsertRanked(WorkList<int16_t>& order, int n, int candidate, PercentOf perc
   }
 }
 
-// A tab inside a name would push the later cells into the wrong columns.
-std::string CellText(const std::string& name) {
-  return Replace(name, "\t", " ");
-}
-
-std::string Part(int position, int pair, const std::string& name, float percent) {
-  return NumberText(static_cast<long long>(position)) + "\t" +
-         NumberText(static_cast<long long>(pair)) + "\t" + CellText(name) + "\t" +
-         NumberText(percent);
+// The place of a list, or none when nobody is ranked there.
+std::optional<RankedPair> Place(int position, int pair, bool north_south) {
+  if (pair == 0) return std::nullopt;
+  return RankedPair{position, pair, north_south};
 }
 
 // Redrawing comes back on however the call ends, so the screen never stays frozen.
@@ -78,25 +72,18 @@ void FillRankingGrid(SessionState& s, Grid& grid) {
     RedrawSuspended redraw(grid);
     grid.RemoveAll();
     for (int r = 1; r <= tables; ++r) {
-      const int a = s.NSRankOrder(r);
-      std::string row = a != 0 ? Part(r, a, s.NSPairName(a), s.NSPercent(a)) : "\t\t\t";
-      if (s.TwoFields) {
-        const int b = s.EWRankOrder(r);
-        if (b != 0) row += "\t\t" + Part(r, b, s.EWPairName(b), s.EWPercent(b));
-      } else {
-        const int b = s.NSRankOrder(r + tables);
-        if (b != 0) row += "\t\t" + Part(r + tables, b, s.NSPairName(b), s.NSPercent(b));
-      }
-      grid.AddItem(row);
+      const auto left = Place(r, s.NSRankOrder(r), true);
+      const auto right = s.TwoFields ? Place(r, s.EWRankOrder(r), false)
+                                     : Place(r + tables, s.NSRankOrder(r + tables), true);
+      grid.AddItem(RankingRowText(s, left, right));
     }
   }
 }
 
 void PublishPage(const Grid& grid, Transfer& inet, bool two_fields, const std::string& caption,
                  const std::string& template_host_path, const std::string& page_host_path) {
-  grid.ExportToHtml(kExportHtml, kExportFlags, page_host_path, template_host_path,
-                    {caption, two_fields});
-  inet.Execute("", kUploadCommand);
+  grid.ExportToHtml(kPageExport, page_host_path, template_host_path, {caption, two_fields});
+  inet.Put(page_host_path, kPageRemoteName);
 }
 
 }  // namespace tallix

@@ -11,8 +11,8 @@ namespace tallix {
 
 inline constexpr const char* kTemplatePath = "C:\\Bridgemate\\SPOOLTEMPL.HTM";
 inline constexpr const char* kPagePath = "C:\\Bridgemate\\RankingTable.htm";
-inline constexpr const char* kUploadCommand =
-    "put C:\\Bridgemate\\RankingTable.htm www/RankingTable.htm";
+// Where the page goes on the server, from the login folder.
+inline constexpr const char* kPageRemoteName = "www/RankingTable.htm";
 
 // `template_host_path` and `page_host_path` are the two files above on this
 // host; `caption` the window caption the page shows. FillRankingGrid then

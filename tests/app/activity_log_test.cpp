@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "fakes/manual_clock.h"
 #include "support/temp_folder.h"
 
 namespace tallix {

@@ -7,6 +7,9 @@
 
 #include "core/run_time_error.h"
 #include "core/text.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_files.h"
+#include "fakes/memory_form.h"
 
 namespace tallix {
 namespace {

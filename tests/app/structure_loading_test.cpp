@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/run_time_error.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_database.h"
 
 namespace tallix {
 namespace {

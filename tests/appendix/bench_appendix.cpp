@@ -11,9 +11,10 @@
 #include <string>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
-#include "platform/jet/mdb_engine.h"
-#include "platform/spreadsheet/memory_workbook.h"
+#include "app/program_parts.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_transfer.h"
+#include "fakes/memory_workbook.h"
 #include "platform/spreadsheet/office_spreadsheet.h"
 
 namespace tallix {
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 struct DemoWindow {
   explicit DemoWindow(spreadsheet::Spreadsheet& workbook)
       : drive(fs::temp_directory_path() / ("tallix_bench_appendix_" + std::to_string(getpid()))),
-        paths(drive.string()),
-        host_files(paths),
-        engine(mdb, paths) {
+        paths(drive.string()) {
     fs::create_directories(drive / "Bridgemate");
     fs::create_directories(drive / "Bridge");
     const std::string make =
@@ -42,20 +41,14 @@ struct DemoWindow {
     std::ofstream(drive / "Bridgemate" / "BMProLog.log")
         << FormatDayMonthYear(SystemClock().Now(), '/')
         << " 19:00:01 Opening database C:\\Bridgemate\\Demo.bws\r\n";
-    window = std::make_unique<FmTallix>(FmTallixParts{engine,
-                                                      host_files,
-                                                      paths,
-                                                      form,
-                                                      dialog,
-                                                      transfer,
-                                                      clock,
-                                                      HostDateFormat{},
-                                                      "",
-                                                      (drive / "TallixLog.txt").string(),
-                                                      {},
-                                                      "tallix",
-                                                      "qoradu",
-                                                      &workbook});
+    std::string failure;
+    program = BuildProgramParts(
+        Options{.drive_c = drive.string(), .log = (drive / "TallixLog.txt").string()}, failure,
+        {.transfer = &transfer,
+         .workbook = &workbook,
+         .date_format = HostDateFormat{},
+         .reader = TALLIX_READER});
+    window = std::make_unique<FmTallix>(program->For(form, dialog));
     window->Form_Activate();
   }
   ~DemoWindow() {
@@ -65,10 +58,7 @@ struct DemoWindow {
 
   fs::path drive;
   files::PathMap paths;
-  files::HostFileSystem host_files;
-  jet::MdbEngine mdb{TALLIX_READER};
-  MappedEngine engine;
-  SystemClock clock;
+  std::unique_ptr<ProgramParts> program;
   MemoryForm form;
   MemoryDialog dialog;
   MemoryTransfer transfer;

@@ -19,9 +19,10 @@
 #include <thread>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
-#include "platform/jet/mdb_engine.h"
-#include "platform/spreadsheet/memory_workbook.h"
+#include "app/program_parts.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_transfer.h"
+#include "fakes/memory_workbook.h"
 #include "support/pdf_printer.h"
 #include "support/temp_folder.h"
 
@@ -115,30 +116,20 @@ class OfficePrint : public ::testing::Test {
 
   // What the program writes, from the same session on the in-memory workbook.
   std::vector<spreadsheet::PrintedSheet> Expected() {
-    files::PathMap paths(drive.string());
-    files::HostFileSystem host_files(paths);
-    jet::MdbEngine mdb(TALLIX_READER);
-    MappedEngine engine(mdb, paths);
-    SystemClock clock;
     MemoryForm form;
     MemoryDialog dialog;
     MemoryTransfer transfer;
     spreadsheet::MemoryWorkbook workbook(
-        {{paths.ToHost(kAppendixTemplatePath), {Sheet{}, Sheet{}}}});
-    FmTallix window({engine,
-                     host_files,
-                     paths,
-                     form,
-                     dialog,
-                     transfer,
-                     clock,
-                     HostDateFormat{},
-                     "",
-                     (folder.Path() / "TallixLog.txt").string(),
-                     {},
-                     "tallix",
-                     "qoradu",
-                     &workbook});
+        {{files::PathMap(drive.string()).ToHost(kAppendixTemplatePath), {Sheet{}, Sheet{}}}});
+    std::string failure;
+    const auto program = BuildProgramParts(
+        Options{.drive_c = drive.string(), .log = (folder.Path() / "TallixLog.txt").string()},
+        failure,
+        {.transfer = &transfer,
+         .workbook = &workbook,
+         .date_format = HostDateFormat{},
+         .reader = TALLIX_READER});
+    FmTallix window(program->For(form, dialog));
     window.Form_Activate();
     window.PrintAppendix();
     return workbook.Printed();

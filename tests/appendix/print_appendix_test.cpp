@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/memory_workbook.h"
+#include "fakes/memory_workbook.h"
 #include "support/error_number.h"
 
 namespace tallix {

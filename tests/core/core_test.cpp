@@ -10,6 +10,7 @@
 #include "core/run_time_error.h"
 #include "core/text.h"
 #include "core/value.h"
+#include "fakes/manual_clock.h"
 #include "support/error_number.h"
 
 namespace tallix {

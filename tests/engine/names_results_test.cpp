@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "engine/pair_names.h"
 #include "engine/results_ingestion.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/memory_database.h"
 #include "session/session_state.h"
 
 namespace tallix {

@@ -8,7 +8,12 @@
 #include <fstream>
 
 #include "app/structure_loading.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_database.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
+#include "fakes/memory_transfer.h"
+#include "ranking/ranking_columns.h"
 #include "ranking/show_rankings.h"
 #include "session/session_state.h"
 #include "support/temp_folder.h"
@@ -59,7 +64,7 @@ class RefreshPassTest : public ::testing::Test {
   std::shared_ptr<jet::MemoryDatabase> db;
   SessionState s;
   MemoryForm form;
-  Grid grid;
+  Grid grid{RankingGridColumns()};
   PictureBox remain;
   Timer timer;
   MemoryTransfer inet;
@@ -75,7 +80,7 @@ TEST_F(RefreshPassTest, EmptyResultsUpdateNamesOnlyAndRearmTheTimer) {
   EXPECT_EQ(s.NorthName(1), "Ann Smith");
   EXPECT_EQ(form.Caption(), "Tallix");
   EXPECT_EQ(grid.Rows(), 1);
-  EXPECT_TRUE(inet.commands.empty());
+  EXPECT_TRUE(inet.puts.empty());
   EXPECT_TRUE(timer.Enabled());
   EXPECT_EQ(timer.Interval(), 10000);
 }
@@ -89,7 +94,8 @@ TEST_F(RefreshPassTest, AFullPassSetsCaptionClockGridPageUploadAndFontOnce) {
   ASSERT_EQ(grid.Rows(), 2);
   EXPECT_EQ(grid.Cell(0, 1), "1");
   EXPECT_EQ(grid.Cell(0, 3), "100");
-  EXPECT_EQ(inet.commands, std::vector<std::string>{kUploadCommand});
+  EXPECT_EQ(inet.puts,
+            (std::vector<MemoryTransfer::Upload>{{ctx.page_host_path, "www/RankingTable.htm"}}));
   EXPECT_TRUE(fs::exists(dir / "RankingTable.htm"));
   EXPECT_EQ(s.SecondsRemaining, 450);
   EXPECT_EQ(remain.Height(), 360);
@@ -102,7 +108,7 @@ TEST_F(RefreshPassTest, AFullPassSetsCaptionClockGridPageUploadAndFontOnce) {
   grid.SetFontSize(9);
   Pass();  // the font is chosen once per run
   EXPECT_EQ(grid.Font().Size, 9);
-  EXPECT_EQ(inet.commands.size(), 2u);  // nothing changed, uploaded again
+  EXPECT_EQ(inet.puts.size(), 2u);  // nothing changed, uploaded again
   EXPECT_TRUE(timer.Enabled());
 }
 
@@ -135,7 +141,7 @@ TEST_F(RefreshPassTest, APageThatCannotBeWrittenLeavesTheScreenToGoOn) {
   EXPECT_TRUE(s.FontSized);
   EXPECT_TRUE(timer.Enabled());
   EXPECT_FALSE(ctx.page_written);
-  EXPECT_TRUE(inet.commands.empty());  // no stale page goes out
+  EXPECT_TRUE(inet.puts.empty());  // no stale page goes out
   const std::string failure = "Page failed: Error 53: File not found: " + ctx.template_host_path;
   EXPECT_EQ(ctx.page_failure, failure);
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), failure), 1);  // once per streak
@@ -143,7 +149,7 @@ TEST_F(RefreshPassTest, APageThatCannotBeWrittenLeavesTheScreenToGoOn) {
   fs::copy_file(fs::path(TALLIX_SOURCE_DIR) / "share" / "SPOOLTEMPL.HTM", ctx.template_host_path);
   Pass();
   EXPECT_TRUE(ctx.page_written);
-  EXPECT_EQ(inet.commands.size(), 1u);
+  EXPECT_EQ(inet.puts.size(), 1u);
   fs::remove(ctx.template_host_path);
   Pass();  // a new streak is told again
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), failure), 2);
@@ -182,7 +188,7 @@ TEST_F(RefreshPassTest, NoClockWhenSwitchedOffAndNoGridWithoutNorthSouthPairs) {
   Pass();
   EXPECT_EQ(form.Caption(), "Rankings:  Friday Pairs ; Round 1");
   EXPECT_EQ(grid.Rows(), 0);
-  EXPECT_EQ(inet.commands.size(), 1u);
+  EXPECT_EQ(inet.puts.size(), 1u);
   EXPECT_FALSE(s.FontSized);
 }
 
@@ -202,7 +208,7 @@ TEST_F(RefreshPassTest, FontTableByNumberOfTables) {
                {27, 14, 405},
                {28, design_size, design_rows}};
   for (const auto& c : cases) {
-    Grid fresh;
+    Grid fresh{RankingGridColumns()};
     s.NumTables = c.tables;
     s.FontSized = false;
     RefreshContext run{

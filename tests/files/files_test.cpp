@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "fakes/memory_files.h"
 #include "support/temp_folder.h"
 
 namespace tallix::files {

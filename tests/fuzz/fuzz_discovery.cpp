@@ -4,6 +4,9 @@
 
 #include "app/discovery.h"
 #include "core/run_time_error.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_files.h"
+#include "fakes/memory_form.h"
 #include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

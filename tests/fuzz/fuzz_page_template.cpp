@@ -10,6 +10,7 @@
 
 #include "core/run_time_error.h"
 #include "platform/grid/grid.h"
+#include "ranking/ranking_columns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
@@ -23,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(dir / "SPOOLTEMPL.HTM", std::ios::binary | std::ios::trunc);
     out << text;
   }
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   grid.AddItem("1\t3\tAnn <evil> & Bob\t63.5\t\t2\t4\t\"Cy\" & 'Di'\t36.5");
   grid.AddItem("2\t1\tEd\t50\t\t\t\t\t");
   try {
-    grid.ExportToHtml(1, 7, (dir / "RankingTable.htm").string(), (dir / "SPOOLTEMPL.HTM").string(),
+    grid.ExportToHtml({.formatted = true, .headings = true, .replace = true},
+                      (dir / "RankingTable.htm").string(), (dir / "SPOOLTEMPL.HTM").string(),
                       "Rankings:  <evil>; Round 3");
     std::ifstream in(dir / "RankingTable.htm", std::ios::binary);
     const std::string page{std::istreambuf_iterator<char>(in), {}};

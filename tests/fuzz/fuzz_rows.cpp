@@ -12,7 +12,12 @@
 
 #include "app/structure_loading.h"
 #include "engine/refresh_pass.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_database.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
+#include "fakes/memory_transfer.h"
+#include "ranking/ranking_columns.h"
 
 namespace {
 
@@ -80,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   tallix::MemoryForm form;
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   tallix::PictureBox remain;
   tallix::Timer timer;
   tallix::MemoryTransfer inet;

@@ -12,8 +12,13 @@
 #include "app/structure_loading.h"
 #include "core/run_time_error.h"
 #include "engine/refresh_pass.h"
-#include "platform/jet/memory_database.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_database.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
+#include "fakes/memory_transfer.h"
 #include "ranking/key_commands.h"
+#include "ranking/ranking_columns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
@@ -37,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s->LogEnabled = true;
 
   tallix::MemoryForm form;
-  tallix::Grid grid;
+  tallix::Grid grid{tallix::RankingGridColumns()};
   tallix::PictureBox remain;
   tallix::MemoryDialog dialog;
   tallix::Timer timer;

@@ -8,12 +8,15 @@
 
 #include "core/run_time_error.h"
 #include "platform/grid/grid.h"
+#include "ranking/ranking_columns.h"
 #include "support/temp_folder.h"
 
 namespace tallix {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr Grid::HtmlExport kAll{.formatted = true, .headings = true, .replace = true};
 
 class GridExport : public ::testing::Test {
  protected:
@@ -37,10 +40,10 @@ TEST_F(GridExport, FillsPlaceholdersEscapingEveryValue) {
         "{{#rows}}<tr class={{parity}}>{{row}}:{{cell1}}/{{cell3}}/{{cell4}}"
         "{{#cell6}} R:{{cell6}}/{{cell8}}/{{cell9}}{{/cell6}}{{^cell6}} none{{/cell6}}</tr>\n"
         "{{/rows}}{{nosuch}} {{#cell1}}outside a row{{/cell1}}");
-  Grid g;
+  Grid g{RankingGridColumns()};
   g.AddItem("1\t4\t<script>alert(1)</script>\t63.89\t\t1\t2\tA & B \"Jr\"\t0");
   g.AddItem("2\t1\tO'Neil\t50");
-  g.ExportToHtml(1, 7, Path("page.htm"), Path("t.htm"), "Rankings:  Club <b>; Round 3");
+  g.ExportToHtml(kAll, Path("page.htm"), Path("t.htm"), "Rankings:  Club <b>; Round 3");
   EXPECT_EQ(Read(Path("page.htm")),
             "<h1>Rankings:  Club &lt;b&gt;; Round 3</h1>[Posn||%] n=2\n"
             "<tr class=odd>1:1/&lt;script&gt;alert(1)&lt;/script&gt;/63.89 "
@@ -50,13 +53,13 @@ TEST_F(GridExport, FillsPlaceholdersEscapingEveryValue) {
 
   // Which lists the halves hold: two rankings, or one running on.
   Write(Path("f.htm"), "{{#twofields}}NS|EW{{/twofields}}{{^twofields}}one{{/twofields}}");
-  g.ExportToHtml(1, 7, Path("page.htm"), Path("f.htm"), {"c", true});
+  g.ExportToHtml(kAll, Path("page.htm"), Path("f.htm"), {"c", true});
   EXPECT_EQ(Read(Path("page.htm")), "NS|EW");
-  g.ExportToHtml(1, 7, Path("page.htm"), Path("f.htm"), {"c", false});
+  g.ExportToHtml(kAll, Path("page.htm"), Path("f.htm"), {"c", false});
   EXPECT_EQ(Read(Path("page.htm")), "one");
 
   // Without the format and heading flags the stored texts go out as they are.
-  g.ExportToHtml(1, 4, Path("page.htm"), Path("t.htm"), "c");
+  g.ExportToHtml({.replace = true}, Path("page.htm"), Path("t.htm"), "c");
   EXPECT_NE(Read(Path("page.htm")).find("[||] n=2"), std::string::npos);
   EXPECT_NE(Read(Path("page.htm")).find("2:2/O&#39;Neil/50 none"), std::string::npos);
 }
@@ -64,9 +67,9 @@ TEST_F(GridExport, FillsPlaceholdersEscapingEveryValue) {
 TEST_F(GridExport, ReplacesThePageWholeAndLeavesNoTemporaryFile) {
   Write(Path("t.htm"), "{{#rows}}{{cell3}};{{/rows}}");
   Write(Path("page.htm"), "the previous page, much longer than the new one");
-  Grid g;
+  Grid g{RankingGridColumns()};
   g.AddItem("1\t1\tNew");
-  g.ExportToHtml(1, 7, Path("page.htm"), Path("t.htm"), "");
+  g.ExportToHtml(kAll, Path("page.htm"), Path("t.htm"), "");
   EXPECT_EQ(Read(Path("page.htm")), "New;");
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) ++files, (void)e;
@@ -77,11 +80,11 @@ TEST_F(GridExport, ReplacesThePageWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(GridExport, FailuresRaiseRunTimeErrorsAndKeepTheOldPage) {
-  Grid g;
+  Grid g{RankingGridColumns()};
   g.AddItem("1\t1\tA");
   Write(Path("page.htm"), "old");
   try {
-    g.ExportToHtml(1, 7, Path("page.htm"), Path("missing.htm"), "");
+    g.ExportToHtml(kAll, Path("page.htm"), Path("missing.htm"), "");
     FAIL() << "no error for a missing template";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.Number, 53);
@@ -92,16 +95,17 @@ TEST_F(GridExport, FailuresRaiseRunTimeErrorsAndKeepTheOldPage) {
   Write(Path("t.htm"), "x");
   const std::string unreachable = Path("no/such/folder/page.htm");
   try {
-    g.ExportToHtml(1, 7, unreachable, Path("t.htm"), "");
+    g.ExportToHtml(kAll, unreachable, Path("t.htm"), "");
     FAIL() << "no error for an unwritable page";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.Number, 75);
     EXPECT_NE(e.Description.find(unreachable), std::string::npos);
   }
 
-  // Without the replace flag an existing page stays; other export types are refused.
-  EXPECT_THROW(g.ExportToHtml(1, 3, Path("page.htm"), Path("t.htm"), ""), RunTimeError);
-  EXPECT_THROW(g.ExportToHtml(2, 7, Path("page.htm"), Path("t.htm"), ""), RunTimeError);
+  // Without the replace flag an existing page stays.
+  EXPECT_THROW(
+      g.ExportToHtml({.formatted = true, .headings = true}, Path("page.htm"), Path("t.htm"), ""),
+      RunTimeError);
   EXPECT_EQ(Read(Path("page.htm")), "old");
 }
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/run_time_error.h"
+#include "ranking/ranking_columns.h"
 
 namespace tallix {
 namespace {
 
 TEST(GridModel, DesignTimeColumnsFontsAndSize) {
-  Grid g;
+  Grid g{RankingGridColumns()};
   struct Want {
     const char *caption, *name;
     double width;
@@ -39,7 +40,7 @@ TEST(GridModel, DesignTimeColumnsFontsAndSize) {
 }
 
 TEST(GridModel, ColumnOffsetsFollowTheWidths) {
-  Grid g;
+  Grid g{RankingGridColumns()};
   EXPECT_EQ(g.ColumnLeft(0), 0);
   EXPECT_EQ(g.ColumnLeft(4), 555 + 555 + 5160 + 990);
   g.SetColumnWidth(2, 7000.5);
@@ -48,7 +49,7 @@ TEST(GridModel, ColumnOffsetsFollowTheWidths) {
 }
 
 TEST(GridModel, RowsSplitAtTabsWithoutQuoting) {
-  Grid g;
+  Grid g{RankingGridColumns()};
   g.AddItem("1\t3\t\"Ann, \"Bo\"\t\t63.89");
   g.AddItem("2\t\t\t");
   g.AddItem("");
@@ -65,7 +66,7 @@ TEST(GridModel, RowsSplitAtTabsWithoutQuoting) {
 }
 
 TEST(GridModel, ChangedRunsOnlyWhileRedrawIsOnAndOnceOnResume) {
-  Grid g;
+  Grid g{RankingGridColumns()};
   int changes = 0;
   g.Changed = [&] { ++changes; };
   g.AddItem("1");
@@ -102,7 +103,7 @@ TEST(GridModel, PercentColumnsShowTheNumberFormat) {
   };
   for (const Case& c : cases) EXPECT_EQ(FormatPercent(c.stored), c.shown) << c.stored;
 
-  Grid g;
+  Grid g{RankingGridColumns()};
   g.AddItem("1\t50\tA\t50\t\t2\t7\tB\t0");
   EXPECT_EQ(g.DisplayText(0, 1), "50");  // unformatted column
   EXPECT_EQ(g.DisplayText(0, 3), "50.00");

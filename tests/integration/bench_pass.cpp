@@ -17,8 +17,10 @@
 #include <thread>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
-#include "platform/jet/mdb_engine.h"
+#include "app/program_parts.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_transfer.h"
 #include "session_files.h"
 
 extern char** environ;
@@ -96,17 +98,19 @@ struct BigSession {
 
 void Pass(benchmark::State& state, bool file_changes) {
   BigSession session;
-  files::PathMap paths(session.drive.Root().string());
-  files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb(TALLIX_READER);
-  MappedEngine engine(mdb, paths);
   ManualClock clock(MakeDateTime(2026, 12, 11, 19, 30, 0));
   MemoryForm form;
   MemoryDialog dialog;
   MemoryTransfer inet;
-  FmTallix window(FmTallixParts{engine, host_files, paths, form, dialog, inet, clock,
-                                HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}, "",
-                                session.drive.Host("TallixLog.txt")});
+  std::string failure;
+  const auto program = BuildProgramParts(
+      Options{.drive_c = session.drive.Root().string(), .log = session.drive.Host("TallixLog.txt")},
+      failure,
+      {.clock = &clock,
+       .transfer = &inet,
+       .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
+       .reader = TALLIX_READER});
+  FmTallix window(program->For(form, dialog));
   window.Form_Activate();
   if (window.GridRank.Rows() != 60) state.SkipWithError("the first pass did not fill the grid");
   // A file counts as unchanged once its last change lies seconds back.
@@ -117,7 +121,7 @@ void Pass(benchmark::State& state, bool file_changes) {
   for (auto _ : state) {
     if (file_changes) session.SetModified(++step);
     window.GetBWSData();
-    inet.commands.clear();
+    inet.puts.clear();
   }
   state.counters["cpu_ms"] =
       benchmark::Counter((CpuSeconds() - cpu) * 1e3, benchmark::Counter::kAvgIterations);

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
+#include "app/program_parts.h"
 #include "core/run_time_error.h"
-#include "platform/jet/mdb_engine.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_transfer.h"
 #include "session_files.h"
 
 namespace tallix {
@@ -32,11 +34,22 @@ const char* kToday = "11/12/2026";
 
 class EndToEndTest : public ::testing::Test {
  protected:
+  void Make(const std::string& command_line = "") {
+    window.reset();  // before the parts it was made of go
+    std::string failure;
+    program = BuildProgramParts(Options{.drive_c = drive.Root().string(),
+                                        .ftp_host = ftp_host,
+                                        .log = drive.Host("TallixLog.txt"),
+                                        .command_line = command_line},
+                                failure,
+                                {.clock = &clock,
+                                 .transfer = &inet,
+                                 .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
+                                 .reader = TALLIX_READER});
+    window = std::make_unique<FmTallix>(program->For(form, dialog));
+  }
   void Start(const std::string& command_line = "") {
-    window = std::make_unique<FmTallix>(FmTallixParts{engine, host_files, paths, form, dialog, inet,
-                                                      clock, HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
-                                                      command_line, drive.Host("TallixLog.txt"),
-                                                      ftp_host});
+    Make(command_line);
     window->Form_Activate();
   }
   void WriteSession(const std::string& name, const json& session) {
@@ -70,14 +83,12 @@ class EndToEndTest : public ::testing::Test {
 
   DriveC drive;
   files::PathMap paths{drive.Root().string()};
-  files::HostFileSystem host_files{paths};
-  jet::MdbEngine mdb{TALLIX_READER};
-  MappedEngine engine{mdb, paths};
   ManualClock clock{kStart};
   MemoryForm form;
   MemoryDialog dialog;
   MemoryTransfer inet;
   std::string ftp_host = "127.0.0.1";
+  std::unique_ptr<ProgramParts> program;
   std::unique_ptr<FmTallix> window;
 };
 
@@ -135,8 +146,10 @@ TEST_F(EndToEndTest, TwoFieldMitchellPartThenFullyPlayedWithNamesArrivingBetween
   EXPECT_NE(page.find("Di &lt;b&gt;Ek&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(page.find("<b>Ek</b>"), std::string::npos);
   EXPECT_NE(page.find("91.67"), std::string::npos);
-  EXPECT_EQ(inet.commands.size(), 2u);
-  EXPECT_EQ(inet.commands.back(), "put C:\\Bridgemate\\RankingTable.htm www/RankingTable.htm");
+  EXPECT_EQ(inet.puts.size(), 2u);
+  EXPECT_EQ(inet.puts.back(),
+            (MemoryTransfer::Upload{paths.ToHost("C:\\Bridgemate\\RankingTable.htm"),
+                                    "www/RankingTable.htm"}));
 }
 
 TEST_F(EndToEndTest, OneFieldHowellRanksEveryPairInOneList) {
@@ -164,6 +177,20 @@ TEST_F(EndToEndTest, OneFieldHowellRanksEveryPairInOneList) {
             (std::vector<std::string>{"2", "4", "Ola Berg & ", "62.5", "", "4", "2", "", "37.5"}));
   EXPECT_TRUE(Logged("1,NS1,3,8,37.5,EW2,3,8,37.5"));
   EXPECT_TRUE(Logged("2,NS3,5,8,62.5,EW4,5,8,62.5"));
+}
+
+// Until the layout step fits them, the clock bars stand over the filler
+// column of the grid at its design place: left 7375 twips, the grid's height.
+TEST_F(EndToEndTest, TheClockBarsStartOverTheFillerColumn) {
+  Make();
+  for (const PictureBox* bar : {&window->PicElapsed, &window->PicRemain}) {
+    EXPECT_EQ(bar->Left(), 7375);
+    EXPECT_EQ(bar->Top(), 0);
+    EXPECT_EQ(bar->Width(), 280);
+    EXPECT_EQ(bar->Height(), 10935);
+  }
+  EXPECT_EQ(window->PicElapsed.BackColor(), RGB(192, 255, 255));
+  EXPECT_EQ(window->PicRemain.BackColor(), RGB(0, 0, 128));
 }
 
 TEST_F(EndToEndTest, WithoutAnFtpHostPublishingIsOffAndTheLogSaysSoOnce) {
@@ -307,14 +334,9 @@ TEST(HeadlessProgram, OnceWritesThePageAndTheLogAndExits) {
       {std::string(today) + " 09:00:00 Opening database C:\\BridgeData\\Club\\once.bws"});
 
   const std::string tallix = std::string(TALLIX_BINARY_DIR) + "/src/app/tallix";
-  // The dynamic loader lists every library it loads: neither the toolkit nor,
-  // with publishing off, the FTP library is one.
   auto [code, out] =
-      RunCommand("LC_ALL=C LD_DEBUG=libs " + tallix + " --once --drive-c " + drive.Root().string());
+      RunCommand("LC_ALL=C " + tallix + " --once --drive-c " + drive.Root().string());
   EXPECT_EQ(code, 0) << out;
-  EXPECT_NE(out.find("libmdb"), std::string::npos) << out;
-  EXPECT_EQ(out.find("libQt"), std::string::npos) << out;
-  EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
   EXPECT_NE(out.find("Caption: Rankings:  Headless Pairs ; Round 3"), std::string::npos) << out;
   EXPECT_NE(drive.ReadPage().find("Ann Smith &amp; "), std::string::npos);
   std::ifstream log(std::string(TALLIX_BINARY_DIR) + "/src/app/TallixLog.txt");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "session_files.h"
+#include "support/ftp_server.h"
 #include "support/run_command.h"
 
 namespace tallix {
@@ -130,9 +131,10 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The FTP backend is a module of its own: a copy of the program without it
-// still runs with publishing off and refuses to start with publishing on.
-TEST(ProgramStartUp, WithoutItsFtpModuleOnlyPublishingCannotStart) {
+// The program is one file and its Jet reader: a copy of the two alone in a
+// folder runs, with publishing off and on (the upload then fails, for no
+// server listens).
+TEST(ProgramStartUp, ACopyOfTheProgramAloneRunsWithPublishingOffAndOn) {
   DriveC drive;
   WriteSession(drive);
   const fs::path bin = drive.Root() / "bin";
@@ -143,11 +145,11 @@ TEST(ProgramStartUp, WithoutItsFtpModuleOnlyPublishingCannotStart) {
   const Outcome off = RunCommand(once);
   EXPECT_EQ(off.code, 0) << off.out;
   EXPECT_TRUE(Has(off.out, "Upload: off")) << off.out;
-  const Outcome on = RunCommand(once + " --ftp-host 127.0.0.1");
-  EXPECT_EQ(on.code, 1) << on.out;
-  EXPECT_TRUE(Has(on.out, "Tallix could not start: the FTP module could not be loaded: "))
-      << on.out;
-  EXPECT_TRUE(Has(on.out, "libtallix_ftp.so")) << on.out;
+  const std::string port = std::to_string(testing::FreePort());  // nobody listens there
+  const Outcome on = RunCommand(once + " --ftp-host 127.0.0.1 --ftp-port " + port);
+  EXPECT_EQ(on.code, 3) << on.out;
+  EXPECT_TRUE(Has(on.out, "Page: written: ")) << on.out;
+  EXPECT_TRUE(Has(on.out, "Upload: failed: ftp://127.0.0.1:" + port + ": ")) << on.out;
 }
 
 // The Jet reader is a helper program of its own: without it the first read

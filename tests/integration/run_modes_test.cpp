@@ -3,12 +3,17 @@
 // exits 0 only when it was written and, with publishing on, uploaded.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "session_files.h"
 #include "support/child_process.h"
 #include "support/ftp_server.h"
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 
 namespace tallix {
@@ -81,6 +86,36 @@ TEST_F(RunModesTest, HeadlessFollowsTheSessionPassByPassAndStopsOnSigterm) {
 
   headless.Signal(SIGTERM);
   EXPECT_EQ(headless.Wait(5s), 0) << headless.Output();
+}
+
+// The window's process holds the program's code once: the toolkit is loaded
+// into it, and of the files this build made it maps the executable alone,
+// which defines the ranking itself.
+TEST_F(RunModesTest, TheWindowProcessMapsTheProgramsCodeOnce) {
+  WriteSession(1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ChildProcess window(
+      {kTallix, "--drive-c", drive_.Root().string(), "--log", (out_.Path() / "log.txt").string()},
+      (out_.Path() / "window.out").string());
+  ASSERT_TRUE(
+      Eventually([&] { return Page().find("Live Pairs ; Round 1") != std::string::npos; }, 30s))
+      << window.Output();
+
+  std::ifstream maps("/proc/" + std::to_string(window.Pid()) + "/maps");
+  const std::string build = std::filesystem::canonical(TALLIX_BINARY_DIR).string() + "/";
+  std::set<std::string> ours;
+  bool toolkit = false;
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, file;
+    fields >> range >> perms >> offset >> device >> inode >> file;
+    if (file.rfind(build, 0) == 0) ours.insert(file);
+    if (file.find("libQt6Widgets") != std::string::npos) toolkit = true;
+  }
+  EXPECT_TRUE(toolkit);
+  EXPECT_EQ(ours, std::set<std::string>{std::filesystem::canonical(kTallix).string()});
+  const testing::Outcome symbols = testing::RunCommand("nm -C " + kTallix);
+  EXPECT_NE(symbols.out.find(" T tallix::CalculateRankings("), std::string::npos);
 }
 
 TEST_F(RunModesTest, HeadlessEndsAtOnceWithAnUploadInFlight) {

@@ -22,9 +22,9 @@
 #include <thread>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
+#include "app/program_parts.h"
 #include "bws_build.h"
-#include "platform/jet/mdb_engine.h"
+#include "fakes/memory_form.h"
 #include "session_simulator.h"
 #include "support/temp_folder.h"
 
@@ -98,20 +98,16 @@ std::set<std::string> RankingsAlongTheWay(const simulator::SessionOptions& o) {
   const std::string bws = (drive.Path() / "Bridgemate/Live.bws").string();
   jetwriter::WriteBws(bws, simulator::SessionStart(o));
 
-  files::PathMap paths(drive.Path().string());
-  files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb(TALLIX_READER);
-  MappedEngine engine(mdb, paths);
-  SystemClock clock;
+  std::string failure;
+  const auto program = BuildProgramParts(
+      Options{.drive_c = drive.Path().string(), .log = (drive.Path() / "TallixLog.txt").string()},
+      failure, {.date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}, .reader = TALLIX_READER});
   std::set<std::string> rankings;
   for (const auto& d : simulator::PlaySession(o)) {
     jetwriter::AppendBws(bws, d.rows);
     MemoryForm form;
     MemoryDialog dialog;
-    MemoryTransfer inet;
-    FmTallix window(FmTallixParts{engine, host_files, paths, form, dialog, inet, clock,
-                                  HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}, "",
-                                  (drive.Path() / "TallixLog.txt").string()});
+    FmTallix window(program->For(form, dialog));
     window.Form_Activate();
     rankings.insert(Ranking(window.GridRank));
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/value.h"
+#include "fakes/memory_database.h"
 #include "platform/jet/database.h"
-#include "platform/jet/memory_database.h"
 
 namespace tallix::jet::testing {
 

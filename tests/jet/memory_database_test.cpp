@@ -1,5 +1,5 @@
 // What only the in-memory database offers its tests.
-#include "platform/jet/memory_database.h"
+#include "fakes/memory_database.h"
 
 #include <gtest/gtest.h>
 

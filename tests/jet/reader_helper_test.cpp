@@ -107,7 +107,8 @@ TEST(ReaderHelperTest, FailuresAreReadErrorsAndNothingIsLeftRunning) {
   };
   const fs::path missing = folder.Path() / "missing";
   const Case cases[] = {
-      {"killed", child + "kill -KILL $$", err::kNotADatabase, what + "the reader failed (Killed)" + why},
+      {"killed", child + "kill -KILL $$", err::kNotADatabase,
+       what + "the reader failed (Killed)" + why},
       {"hung", child + "sleep 60", err::kNotADatabase,
        what + "the reader did not finish within 300 ms" + why},
       {"no answer", child + "exit 0", err::kNotADatabase, what + "the reader gave no answer" + why},

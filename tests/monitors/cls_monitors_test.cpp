@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/run_time_error.h"
-#include "platform/screens/fake_screens.h"
+#include "fakes/fake_screens.h"
 
 namespace tallix {
 namespace {

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "session_files.h"
 #include "support/ftp_server.h"
@@ -32,12 +33,11 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// The files the install puts under the prefix: the program, its window and
-// FTP modules, its Jet reader and office helper, everything in share/ with
-// the appendix template the build made, the README and its pictures.
+// The files the install puts under the prefix: the program, its Jet reader and
+// office helper, everything in share/ with the appendix template the build
+// made, the README and its pictures.
 std::set<std::string> ExpectedFiles() {
-  std::set<std::string> files = {"usr/bin/tallix", "usr/lib/tallix/libtallix_window.so",
-                                 "usr/lib/tallix/libtallix_ftp.so", "usr/lib/tallix/tallix_reader",
+  std::set<std::string> files = {"usr/bin/tallix", "usr/lib/tallix/tallix_reader",
                                  "usr/share/doc/tallix/README.md"};
 #ifdef TALLIX_HAS_OFFICE_HELPER
   files.insert("usr/lib/tallix/tallix_office");
@@ -126,6 +126,17 @@ TEST(Install, TheInstalledProgramRunsOnceOnASession) {
 #endif
   EXPECT_EQ(RunCommand(tallix + " --version").out, "tallix " TALLIX_VERSION "\n");
 
+  // The program's code is installed once: one file defines the ranking.
+  std::vector<std::string> ranking;
+  for (const auto& e : fs::recursive_directory_iterator(root.Path() / "usr")) {
+    if (!e.is_regular_file()) continue;
+    const std::string symbols = RunCommand("nm -C " + e.path().string()).out;
+    if (symbols.find(" T tallix::CalculateRankings(") != std::string::npos ||
+        symbols.find(" t tallix::CalculateRankings(") != std::string::npos)
+      ranking.push_back(e.path().string());
+  }
+  EXPECT_EQ(ranking.size(), 1u) << ::testing::PrintToString(ranking);
+
   // The club's set-up: the installed page template copied onto drive C:.
   testing::DriveC drive;
   fs::copy_file(root.Path() / "usr/share/tallix/SPOOLTEMPL.HTM",
@@ -140,7 +151,7 @@ TEST(Install, TheInstalledProgramRunsOnceOnASession) {
   drive.WriteLog(
       {std::string(today) + " 19:00:00 Opening database C:\\BridgeData\\Club\\installed.bws"});
 
-  // Publishing on: the FTP module is found in lib/tallix/ and uploads the page.
+  // Publishing on: the installed program uploads the page.
   testing::FtpServer server(root.Path() / "ftp_home", {});
   const Outcome once =
       RunCommand("LC_ALL=C " + tallix + " --once --drive-c " + drive.Root().string() +

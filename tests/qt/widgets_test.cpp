@@ -22,6 +22,7 @@
 #include "platform/qt/screen_fonts.h"
 #include "platform/qt/virtual_keys.h"
 #include "qt_test_app.h"
+#include "ranking/ranking_columns.h"
 
 namespace tallix::qt {
 namespace {
@@ -144,7 +145,7 @@ class GridViewTest : public testing::Test {
  protected:
   GridViewTest() : view(grid, form) {}
   QtForm form;
-  Grid grid;
+  Grid grid{RankingGridColumns()};
   GridView view;
 };
 

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
+#include "app/program_parts.h"
+#include "app/run_window.h"
 #include "core/clock.h"
 #include "core/date_time.h"
-#include "platform/jet/mdb_engine.h"
-#include "platform/qt/run_window.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_transfer.h"
+#include "fakes/memory_workbook.h"
 #include "platform/screens/qt_screens.h"
-#include "platform/spreadsheet/memory_workbook.h"
 #include "platform/transfer/transfer.h"
 #include "qt_test_app.h"
 
@@ -31,8 +32,6 @@ class SessionWindowTest : public ::testing::Test {
   SessionWindowTest()
       : drive_c(fs::temp_directory_path() / ("tallix_window_" + std::to_string(getpid()))),
         paths(drive_c.string()),
-        host_files(paths),
-        engine(mdb, paths),
         clock(TruncateToSecond(SystemClock().Now())),
         workbook({{AppendixTemplate(), {spreadsheet::Sheet{}, spreadsheet::Sheet{}}}}) {
     fs::remove_all(drive_c);
@@ -55,11 +54,19 @@ class SessionWindowTest : public ::testing::Test {
         << " 19:00:01 Opening database C:\\Bridgemate\\Club.bws\r\n";
   }
 
+  // The program's own parts on the drive, with the test's clock, upload and workbook.
   PartsFactory Factory() {
     return [this](FormControl& form, CommonDialog& dialog) {
-      return FmTallixParts{
-          engine, host_files,         paths, form,     dialog,   transfer, clock, HostDateFormat{},
-          "",     LogPath().string(), {},    "tallix", "qoradu", appendix};
+      std::string failure;
+      program = BuildProgramParts(Options{.drive_c = drive_c.string(), .log = LogPath().string()},
+                                  failure,
+                                  {.clock = &clock,
+                                   .transfer = &transfer,
+                                   .workbook = appendix,
+                                   .date_format = HostDateFormat{},
+                                   .reader = TALLIX_READER});
+      EXPECT_TRUE(program) << failure;
+      return program->For(form, dialog);
     };
   }
 
@@ -80,14 +87,12 @@ class SessionWindowTest : public ::testing::Test {
 
   fs::path drive_c;
   files::PathMap paths;
-  files::HostFileSystem host_files;
-  jet::MdbEngine mdb{TALLIX_READER};
-  MappedEngine engine;
   ManualClock clock;
   MemoryTransfer transfer;
   spreadsheet::MemoryWorkbook workbook;
   spreadsheet::Spreadsheet* appendix = &workbook;  // what End prints with
   screens::QtScreens screens;
+  std::unique_ptr<ProgramParts> program;  // made with the window
 };
 
 }  // namespace tallix::qt::testing_window

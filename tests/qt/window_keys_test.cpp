@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fakes/memory_workbook.h"
 #include "platform/qt/bar_view.h"
 #include "platform/qt/grid_view.h"
 #include "platform/qt/qt_form.h"
@@ -68,9 +69,9 @@ class WindowKeysTest : public testing_window::SessionWindowTest {
 
   // One tick of the window's own timer, and the pass it runs.
   void Tick() {
-    const std::size_t passes = transfer.commands.size();
+    const std::size_t passes = transfer.puts.size();
     Fm().Timer1.SetInterval(1);
-    ASSERT_TRUE(ProcessUntil([&] { return transfer.commands.size() > passes; }));
+    ASSERT_TRUE(ProcessUntil([&] { return transfer.puts.size() > passes; }));
     Fm().Timer1.SetInterval(600000);  // no further tick during the test
   }
 

@@ -48,9 +48,9 @@ TEST_F(WindowOfficeTest, EndPrintsBothSheetsAndTheDisplayRefreshesOn) {
 
   // The next tick comes and its pass runs, as before the key.
   EXPECT_TRUE(window->Window().Timer1.Enabled());
-  const std::size_t passes = transfer.commands.size();
+  const std::size_t passes = transfer.puts.size();
   window->Window().Timer1.SetInterval(1);
-  EXPECT_TRUE(ProcessUntil([&] { return transfer.commands.size() > passes; }));
+  EXPECT_TRUE(ProcessUntil([&] { return transfer.puts.size() > passes; }));
   EXPECT_EQ(window->Grid().rowCount(), 7);
 }
 

@@ -89,7 +89,7 @@ TEST_F(WindowTest, StartsUpOnTheSecondScreenAndShowsTheRankings) {
   // The refresh cycle runs, and the page was written.
   EXPECT_TRUE(window.Window().Timer1.Enabled());
   EXPECT_TRUE(fs::exists(drive_c / "Bridgemate" / "RankingTable.htm"));
-  EXPECT_EQ(transfer.commands.size(), 1u);
+  EXPECT_EQ(transfer.puts.size(), 1u);
 }
 
 TEST_F(WindowTest, TheUploadsOutcomeToldOnItsThreadIsLoggedThroughTheEventLoop) {

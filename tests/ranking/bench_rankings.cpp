@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "fakes/memory_log.h"
 #include "ranking/matchpoints.h"
 
 namespace tallix {

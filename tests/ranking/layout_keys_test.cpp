@@ -8,8 +8,12 @@
 
 #include "core/number_text.h"
 #include "core/run_time_error.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_form.h"
+#include "fakes/memory_log.h"
 #include "ranking/grid_layout.h"
 #include "ranking/key_commands.h"
+#include "ranking/ranking_columns.h"
 
 namespace tallix {
 namespace {
@@ -19,7 +23,7 @@ namespace {
 struct Layout {
   SessionState s;
   MemoryForm form;
-  Grid grid;
+  Grid grid{RankingGridColumns()};
   PictureBox remain, elapsed;
   MemoryLog log;
 
@@ -192,7 +196,7 @@ constexpr int16_t kEnd = 35;
 struct Keys {
   SessionState s;
   MemoryForm form;
-  Grid grid;
+  Grid grid{RankingGridColumns()};
   PictureBox remain;
   MemoryDialog dialog;
   ManualClock clock{MakeDateTime(2026, 3, 7, 19, 30, 0)};

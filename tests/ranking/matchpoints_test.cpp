@@ -8,6 +8,7 @@
 
 #include "core/number_text.h"
 #include "core/run_time_error.h"
+#include "fakes/memory_log.h"
 
 namespace tallix {
 namespace {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "fakes/memory_transfer.h"
+#include "ranking/ranking_columns.h"
 #include "support/temp_folder.h"
 
 namespace tallix {
@@ -50,7 +52,7 @@ class ShowRankingsTest : public ::testing::Test {
   }
 
   SessionState s_;
-  Grid grid_;
+  Grid grid_{RankingGridColumns()};
   MemoryTransfer inet_;
   tallix::testing::TempFolder temp_{"show_rankings"};
   const fs::path dir_ = temp_.Path();
@@ -91,7 +93,7 @@ TEST_F(ShowRankingsTest, TwoFieldsRankEachDirectionFromPositionOne) {
   EXPECT_EQ(grid_.Cell(0, 8), "66");
   EXPECT_EQ(grid_.DisplayText(0, 8), "66.00");
   EXPECT_TRUE(grid_.Redraw());
-  EXPECT_EQ(inet_.commands, (std::vector<std::string>{kUploadCommand}));
+  EXPECT_EQ(inet_.puts, (std::vector<MemoryTransfer::Upload>{{page_, "www/RankingTable.htm"}}));
   EXPECT_EQ(Read(page_).substr(0, 26), "1,8,N8,70.00|1,5,E5,66.00\n");
 }
 
@@ -153,7 +155,7 @@ TEST_F(ShowRankingsTest, EveryCallRewritesThePageAndStartsAnUpload) {
   std::ofstream(page_) << "stale";
   Show();  // nothing has changed since the last call
   EXPECT_EQ(Read(page_), first);
-  EXPECT_EQ(inet_.commands, (std::vector<std::string>(2, kUploadCommand)));
+  EXPECT_EQ(inet_.puts, (std::vector<MemoryTransfer::Upload>(2, {page_, "www/RankingTable.htm"})));
   EXPECT_EQ(grid_.Rows(), 2);
 }
 
@@ -176,7 +178,7 @@ TEST_F(ShowRankingsTest, AFailureKeepsTheRowsAddedSoFarAndSkipsTheUpload) {
   EXPECT_TRUE(grid_.Redraw());  // the screen is not left frozen
   EXPECT_EQ(changes, 1);
   EXPECT_FALSE(fs::exists(page_));
-  EXPECT_TRUE(inet_.commands.empty());
+  EXPECT_TRUE(inet_.puts.empty());
 
   // A missing template fails after every row is in.
   s_.TableEWPair(3) = 3;
@@ -188,7 +190,7 @@ TEST_F(ShowRankingsTest, AFailureKeepsTheRowsAddedSoFarAndSkipsTheUpload) {
     EXPECT_EQ(e.Number, 53);
   }
   EXPECT_EQ(grid_.Rows(), 3);
-  EXPECT_TRUE(inet_.commands.empty());
+  EXPECT_TRUE(inet_.puts.empty());
 }
 
 TEST_F(ShowRankingsTest, TabsInANameStayInsideItsCell) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/spreadsheet/memory_workbook.h"
+#include "fakes/memory_workbook.h"
 #include "platform/spreadsheet/office_script.h"
 #include "platform/spreadsheet/office_spreadsheet.h"
 #include "support/error_number.h"

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FtpServer;
 
-constexpr const char* kPut = "put C:\\Bridgemate\\RankingTable.htm www/RankingTable.htm";
+constexpr const char* kRemote = "www/RankingTable.htm";
 
 std::string Read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,7 +30,7 @@ class CurlTransferTest : public ::testing::Test {
 
   std::unique_ptr<CurlTransfer> Make(int port, FtpSettings settings = {}) {
     settings.port = port;
-    auto t = std::make_unique<CurlTransfer>(files::PathMap(drive_.string()), settings);
+    auto t = std::make_unique<CurlTransfer>(settings);
     t->URL = "FTP://127.0.0.1";
     t->UserName = testing::kFtpUser;
     t->Password = testing::kFtpPassword;
@@ -40,9 +40,8 @@ class CurlTransferTest : public ::testing::Test {
     });
     return t;
   }
-  void WritePage(const std::string& text) {
-    std::ofstream(drive_ / "Bridgemate" / "RankingTable.htm", std::ios::binary) << text;
-  }
+  void WritePage(const std::string& text) { std::ofstream(Page(), std::ios::binary) << text; }
+  std::string Page() const { return (drive_ / "Bridgemate" / "RankingTable.htm").string(); }
   std::vector<std::string> Lines() {
     std::lock_guard lock(mutex_);
     return lines_;
@@ -64,13 +63,13 @@ TEST_F(CurlTransferTest, ThePageLandsWholeInAFolderMadeForItAndTheNextReplacesIt
       "berg</p>\r\n" +
       std::string(70000, 'x');
   WritePage(first);
-  inet->Execute("", kPut);
+  inet->Put(Page(), kRemote);
   ASSERT_TRUE(inet->WaitIdle(30s));
   EXPECT_TRUE(inet->LastOutcome().ok) << inet->LastOutcome().error;
   EXPECT_EQ(Read(Landed()), first);
 
   WritePage("<p>round 2</p>\n");
-  inet->Execute("", kPut);
+  inet->Put(Page(), kRemote);
   ASSERT_TRUE(inet->WaitIdle(30s));
   EXPECT_EQ(Read(Landed()), "<p>round 2</p>\n");
   EXPECT_TRUE(Lines().empty());  // uploads that work are not told
@@ -81,7 +80,7 @@ TEST_F(CurlTransferTest, WhileASlowUploadRunsOnlyTheNewestPutWaits) {
   auto inet = Make(server.Port());
   for (const char* page : {"first ", "second ", "third "}) {
     WritePage(page + std::string(100000, '.'));
-    inet->Execute("", kPut);
+    inet->Put(Page(), kRemote);
     std::this_thread::sleep_for(100ms);  // the first upload is under way
   }
   ASSERT_TRUE(inet->WaitIdle(60s));
@@ -110,7 +109,7 @@ TEST_F(CurlTransferTest, AFailureIsToldOnceAndSoIsTheRecovery) {
     lines_.clear();
     auto inet = Make(port, {.connect_timeout_s = 1, .stall_timeout_s = 5});
     for (int pass = 0; pass < 2; ++pass) {
-      inet->Execute("", kPut);
+      inet->Put(Page(), kRemote);
       ASSERT_TRUE(inet->WaitIdle(30s)) << c.name;
     }
     EXPECT_FALSE(inet->LastOutcome().ok) << c.name;
@@ -125,11 +124,11 @@ TEST_F(CurlTransferTest, AFailureIsToldOnceAndSoIsTheRecovery) {
   // The server that was down comes up: one line, and the page lands.
   lines_.clear();
   auto inet = Make(down_port);
-  inet->Execute("", kPut);
+  inet->Put(Page(), kRemote);
   ASSERT_TRUE(inet->WaitIdle(30s));
   FtpServer back(home_, {.port = down_port});
   WritePage("page after the outage");
-  inet->Execute("", kPut);
+  inet->Put(Page(), kRemote);
   ASSERT_TRUE(inet->WaitIdle(30s));
   EXPECT_EQ(Read(Landed()), "page after the outage");
   const auto lines = Lines();
@@ -137,11 +136,11 @@ TEST_F(CurlTransferTest, AFailureIsToldOnceAndSoIsTheRecovery) {
   EXPECT_EQ(lines[1], "Upload to ftp://127.0.0.1:" + std::to_string(down_port) + " works again");
 }
 
-TEST_F(CurlTransferTest, ExecuteOnlyTakesAPutOfAPageToAPath) {
+TEST_F(CurlTransferTest, PutWantsBothALocalFileAndARemoteName) {
   auto inet = Make(21);
-  for (const char* bad : {"", "get www/a b", "put C:\\x.htm", "put a b c", "dir"}) {
-    EXPECT_THROW(inet->Execute("", bad), RunTimeError) << bad;
-  }
+  EXPECT_THROW(inet->Put("", kRemote), RunTimeError);
+  EXPECT_THROW(inet->Put(Page(), ""), RunTimeError);
+  EXPECT_TRUE(inet->WaitIdle(0s));  // nothing was started
 }
 
 TEST_F(CurlTransferTest, TlsWhenOfferedWithTheClubsCertificateAndRequiredTlsRefusesAPlainServer) {
@@ -149,7 +148,7 @@ TEST_F(CurlTransferTest, TlsWhenOfferedWithTheClubsCertificateAndRequiredTlsRefu
   if (!tls.WhyNot().empty()) GTEST_SKIP() << tls.WhyNot();
   WritePage("secured page");
   auto inet = Make(tls.Port(), {.tls = FtpTls::Try, .ca_file = tls.CertFile()});
-  inet->Execute("", kPut);
+  inet->Put(Page(), kRemote);
   ASSERT_TRUE(inet->WaitIdle(30s));
   EXPECT_TRUE(inet->LastOutcome().ok) << inet->LastOutcome().error;
   EXPECT_EQ(Read(Landed()), "secured page");
@@ -160,7 +159,7 @@ TEST_F(CurlTransferTest, TlsWhenOfferedWithTheClubsCertificateAndRequiredTlsRefu
 
   // A certificate the program cannot verify: refused, the password never sent.
   auto unverified = Make(tls.Port(), {.tls = FtpTls::Try});
-  unverified->Execute("", kPut);
+  unverified->Put(Page(), kRemote);
   ASSERT_TRUE(unverified->WaitIdle(30s));
   EXPECT_FALSE(unverified->LastOutcome().ok);
   EXPECT_EQ(testing::Occurrences(tls.Log(), "\"PASS "), 1) << tls.Log();
@@ -168,14 +167,14 @@ TEST_F(CurlTransferTest, TlsWhenOfferedWithTheClubsCertificateAndRequiredTlsRefu
   // Off never asks: plain FTP even to a server that offers TLS.
   const int asked = testing::Occurrences(tls.Log(), "\"AUTH ");
   auto off = Make(tls.Port(), {.tls = FtpTls::Off});
-  off->Execute("", kPut);
+  off->Put(Page(), kRemote);
   ASSERT_TRUE(off->WaitIdle(30s));
   EXPECT_TRUE(off->LastOutcome().ok) << off->LastOutcome().error;
   EXPECT_EQ(testing::Occurrences(tls.Log(), "\"AUTH "), asked) << tls.Log();
 
   FtpServer plain(home_ / "plain", {});
   auto required = Make(plain.Port(), {.tls = FtpTls::Require});
-  required->Execute("", kPut);
+  required->Put(Page(), kRemote);
   ASSERT_TRUE(required->WaitIdle(30s));
   EXPECT_FALSE(required->LastOutcome().ok);
   const auto lines = Lines();

@@ -17,15 +17,11 @@
 #include <iostream>
 #include <string>
 
-#include "app/fm_tallix.h"
-#include "app/mapped_engine.h"
-#include "core/clock.h"
-#include "platform/files/files.h"
-#include "platform/jet/mdb_engine.h"
+#include "app/options.h"
+#include "app/program_parts.h"
+#include "app/run_window.h"
 #include "platform/qt/qt_form.h"
-#include "platform/qt/run_window.h"
 #include "platform/screens/qt_screens.h"
-#include "platform/transfer/transfer.h"
 
 namespace {
 
@@ -87,22 +83,16 @@ int main(int argc, char** argv) {
   std::filesystem::remove(screens_json);  // read when the application started
 
   using namespace tallix;
-  files::PathMap paths(drive_c);
-  files::HostFileSystem host_files(paths);
-  jet::MdbEngine mdb(TALLIX_READER);
-  MappedEngine engine(mdb, paths);
-  SystemClock clock;
-  MemoryTransfer transfer;  // nothing is uploaded from a snapshot
+  // The program's own parts; publishing stays off, so nothing is uploaded.
+  std::string failure;
+  const auto program =
+      BuildProgramParts(Options{.drive_c = drive_c,
+                                .log = (std::filesystem::path(drive_c) / "TallixLog.txt").string()},
+                        failure, {.reader = TALLIX_READER});
   screens::QtScreens screens;
-  const std::string log_path = (std::filesystem::path(drive_c) / "TallixLog.txt").string();
-  qt::TallixWindow window(
-      paths,
-      [&](FormControl& form, CommonDialog& dialog) {
-        return FmTallixParts{engine, host_files, paths, form,
-                             dialog, transfer,   clock, HostDateFormat::FromLocale(),
-                             "",     log_path};
-      },
-      screens);
+  TallixWindow window(
+      program->paths(),
+      [&](FormControl& form, CommonDialog& dialog) { return program->For(form, dialog); }, screens);
   window.ShowReport = nullptr;  // the failure goes to standard error alone
   window.Show();
   QDeadlineTimer deadline(30000);

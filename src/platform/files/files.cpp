@@ -31,12 +31,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = c == '/' ? '\\' : Lower(c);
-  return out;
-}
-
 // The entry of `folder` named `name` without regard to case; the first in
 // name order when several differ only in case, empty when there is none.
 std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
@@ -108,18 +102,6 @@ class HostFile : public File {
   fs::path path_;
 };
 
-class MemoryFile : public File {
- public:
-  explicit MemoryFile(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
-  long long Size() const override { return static_cast<long long>(bytes_->size()); }
-  std::unique_ptr<TextStream> OpenAsTextStream() override {
-    return std::make_unique<ByteTextStream>(std::make_unique<std::istringstream>(*bytes_));
-  }
-
- private:
-  std::shared_ptr<const std::string> bytes_;
-};
-
 }  // namespace
 
 PathMap::PathMap(std::string drive_c_folder) : drive_c_(std::move(drive_c_folder)) {}
@@ -179,22 +161,15 @@ std::string PathMap::ToHost(std::string_view windows_path) const {
   return host.string();
 }
 
+std::unique_ptr<TextStream> OpenTextStream(std::unique_ptr<std::istream> in) {
+  return std::make_unique<ByteTextStream>(std::move(in));
+}
+
 std::shared_ptr<File> HostFileSystem::GetFile(const std::string& windows_path) {
   fs::path host = map_.ToHost(windows_path);
   std::error_code ec;
   if (!fs::is_regular_file(host, ec)) RaiseFileNotFound();
   return std::make_shared<HostFile>(std::move(host));
-}
-
-void MemoryFileSystem::Put(const std::string& windows_path, std::string bytes) {
-  files_[Folded(windows_path)] = std::make_shared<const std::string>(std::move(bytes));
-}
-
-std::shared_ptr<File> MemoryFileSystem::GetFile(const std::string& windows_path) {
-  ++lookups;
-  const auto it = files_.find(Folded(windows_path));
-  if (it == files_.end()) RaiseFileNotFound();
-  return std::make_shared<MemoryFile>(it->second);
 }
 
 }  // namespace tallix::files

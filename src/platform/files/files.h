@@ -2,7 +2,7 @@
 // The file object and text stream that discovery uses, and the program's
 // Windows paths mapped onto this host.
 #include <cstdint>
-#include <map>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +42,9 @@ class File {
   virtual std::unique_ptr<TextStream> OpenAsTextStream() = 0;
 };
 
+// A single-byte text stream over any byte stream; positions are bytes.
+std::unique_ptr<TextStream> OpenTextStream(std::unique_ptr<std::istream> in);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -58,18 +61,6 @@ class HostFileSystem : public FileSystem {
 
  private:
   PathMap map_;
-};
-
-// Files held in memory as byte strings, by Windows path (found without
-// regard to case, as Windows finds them).
-class MemoryFileSystem : public FileSystem {
- public:
-  void Put(const std::string& windows_path, std::string bytes);
-  std::shared_ptr<File> GetFile(const std::string& windows_path) override;
-  int lookups = 0;  // GetFile calls, so a test can tell the log was never looked for
-
- private:
-  std::map<std::string, std::shared_ptr<const std::string>> files_;
 };
 
 }  // namespace tallix::files

@@ -14,14 +14,7 @@
 
 namespace tallix {
 
-Grid::Grid() {
-  const char* captions[] = {"Posn", "Pair", "Names", "%", "", "Posn", "Pair", "Names", "%"};
-  const char* names[] = {"NSPosn", "NS",     "NSNames", "NS%",    "Filler",
-                         "EWPosn", "EWPair", "EWNames", "EWPcent"};
-  const double widths[] = {555, 555, 5160, 990, 255, 555, 555, 5160, 990};
-  for (int k = 0; k < 9; ++k) {
-    columns_.push_back({captions[k], names[k], widths[k], k == 3 || k == 8 ? "##.00" : ""});
-  }
+Grid::Grid(std::vector<GridColumn> columns) : columns_(std::move(columns)) {
   font_ = {"Impact", 17.25f, false, false};
   head_font_ = {"Arial", 12.0f, true, false};
   // Fits one line of the design-time cell font with a little air.

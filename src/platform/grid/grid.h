@@ -1,8 +1,8 @@
 #pragma once
-// The ranking grid as a model: its columns, rows added from tab-separated
-// text, fonts, colours and geometry (twips), and its HTML export through a
-// template. A toolkit view follows it through `Changed`, which runs only
-// while redrawing is on.
+// The ranking grid as a model: its columns (given at creation), rows added
+// from tab-separated text, fonts, colours and geometry (twips), and its HTML
+// export through a template. A toolkit view follows it through `Changed`,
+// which runs only while redrawing is on.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,7 +30,8 @@ struct GridFont {
 
 class Grid {
  public:
-  Grid();  // the nine design-time columns, fonts and size
+  // The columns, left to right; the design-time fonts and size.
+  explicit Grid(std::vector<GridColumn> columns);
 
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   const GridColumn& Column(int k) const;
@@ -81,12 +82,19 @@ class Grid {
     bool two_fields;
   };
 
+  // How the export writes the cells and the page.
+  struct HtmlExport {
+    bool formatted = false;  // cells as shown, through their columns' number formats
+    bool headings = false;   // {{headN}} is the column's caption, else empty
+    bool replace = false;    // an existing page is replaced, else the export is refused (58)
+  };
+
   // Writes the grid's rows, in column order, into the template and stores
   // the page at `out_path`: written to a temporary file, then renamed over
   // it. Raises a RunTimeError (53, 75) when the template cannot be read or
   // the page cannot be written.
-  void ExportToHtml(int type, int flags, const std::string& out_path,
-                    const std::string& template_path, const PageValues& values) const;
+  void ExportToHtml(HtmlExport how, const std::string& out_path, const std::string& template_path,
+                    const PageValues& values) const;
 
   std::function<void()> Changed;
 
@@ -99,8 +107,6 @@ class Grid {
   std::vector<GridColumn> columns_;
   std::vector<std::vector<std::string>> rows_;
   bool redraw_ = true;
-  // At its design place the filler column lies under the clock bars' start
-  // rectangle (left 7375 twips).
   double left_ = 115, top_ = 0, width_ = 14865, height_ = 10935, row_height_ = 0;
   GridFont font_, head_font_;
   Colour fore_even_ = 0, back_even_ = RGB(255, 255, 255);

@@ -21,11 +21,6 @@
 namespace tallix {
 namespace {
 
-constexpr int kExportHtml = 1;
-constexpr int kFlagFormatted = 1;
-constexpr int kFlagHeadings = 2;
-constexpr int kFlagReplace = 4;
-
 using Lookup = std::function<bool(const std::string& name, std::string& value)>;
 using RowsSection = std::function<std::string(std::string_view body)>;
 
@@ -167,12 +162,10 @@ void ReplaceFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void Grid::ExportToHtml(int type, int flags, const std::string& out_path,
+void Grid::ExportToHtml(HtmlExport how, const std::string& out_path,
                         const std::string& template_path, const PageValues& values) const {
-  if (type != kExportHtml)
-    throw RunTimeError(err::kInvalidCall, "Invalid procedure call or argument");
   const std::string page_template = ReadTemplate(template_path);
-  if (!(flags & kFlagReplace) && std::filesystem::exists(out_path)) {
+  if (!how.replace && std::filesystem::exists(out_path)) {
     throw RunTimeError(58, "File already exists: " + out_path);
   }
 
@@ -188,7 +181,7 @@ void Grid::ExportToHtml(int type, int flags, const std::string& out_path,
     else if (name == "rowcount")
       value = std::to_string(Rows());
     else if (IndexedName(name, "head", ColumnCount(), k))
-      value = flags & kFlagHeadings ? Column(k - 1).Caption : "";
+      value = how.headings ? Column(k - 1).Caption : "";
     else
       return false;
     return true;
@@ -199,7 +192,7 @@ void Grid::ExportToHtml(int type, int flags, const std::string& out_path,
       const Lookup row = [&](const std::string& name, std::string& value) {
         int k = 0;
         if (IndexedName(name, "cell", ColumnCount(), k))
-          value = flags & kFlagFormatted ? DisplayText(r, k - 1) : Cell(r, k - 1);
+          value = how.formatted ? DisplayText(r, k - 1) : Cell(r, k - 1);
         else if (name == "row")
           value = std::to_string(r + 1);
         else if (name == "parity")

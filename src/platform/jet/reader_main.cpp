@@ -112,8 +112,7 @@ struct ReaderState {
 };
 
 // The answer to one request, as the pieces of a message, sent from where they lie.
-const std::vector<std::string_view>& Serve(const ReadRequest& q, int warnings,
-                                           ReaderState& state) {
+const std::vector<std::string_view>& Serve(const ReadRequest& q, int warnings, ReaderState& state) {
   std::string& out = state.message;
   std::vector<std::string_view>& rest = state.pieces;
   out.clear();

@@ -16,7 +16,8 @@ QColor ToQColor(Colour c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-GridView::GridView(Grid& model, QtForm& form) : QTableWidget(&form), model_(model), form_(form) {
+GridView::GridView(Grid& model, QtForm& form)
+    : QTableWidget(&form), model_(model), form_(form), shown_(std::vector<GridColumn>{}) {
   setFrameShape(QFrame::NoFrame);  // column k starts exactly at its offset in the grid
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -84,8 +84,7 @@ long TlsLevel(FtpTls tls) {
 
 }  // namespace
 
-CurlTransfer::CurlTransfer(files::PathMap paths, FtpSettings settings)
-    : paths_(std::move(paths)), settings_(std::move(settings)) {
+CurlTransfer::CurlTransfer(FtpSettings settings) : settings_(std::move(settings)) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   multi_ = curl_multi_init();
@@ -104,14 +103,12 @@ CurlTransfer::~CurlTransfer() {
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
-void CurlTransfer::Execute(const std::string& url, const std::string& command) {
-  std::istringstream words(command);
-  std::string verb, local, remote, extra;
-  words >> verb >> local >> remote;
-  if (Lower(verb) != "put" || local.empty() || remote.empty() || (words >> extra)) {
-    throw RunTimeError(err::kInvalidCall, "Invalid procedure call or argument: " + command);
+void CurlTransfer::Put(const std::string& local_path, const std::string& remote_name) {
+  if (local_path.empty() || remote_name.empty()) {
+    throw RunTimeError(err::kInvalidCall, "Invalid procedure call or argument: put \"" +
+                                              local_path + "\" as \"" + remote_name + "\"");
   }
-  Job job{url.empty() ? URL : url, UserName, Password, paths_.ToHost(local), remote};
+  Job job{URL, UserName, Password, local_path, remote_name};
   {
     std::lock_guard lock(mutex_);
     waiting_ = std::move(job);  // an older waiting put is dropped: its page is stale
@@ -159,7 +156,7 @@ void CurlTransfer::Work() {
 UploadOutcome CurlTransfer::Upload(const Job& job) {
   UploadOutcome outcome;
   outcome.done = true;
-  // Read now, not at Execute: the page on disk is always whole and newest.
+  // Read now, not at Put: the page on disk is always whole and newest.
   const std::string page = ReadWhole(job.local_path, outcome.error);
   if (!outcome.error.empty()) {
     outcome.kind = "page unreadable";

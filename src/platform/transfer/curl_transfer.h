@@ -1,7 +1,7 @@
 #pragma once
 // The transfer control over libcurl: one worker thread uploads; a put that
 // comes while an upload runs waits, replacing any older waiting put, so the
-// newest page wins and nothing queues up. Execute returns at once.
+// newest page wins and nothing queues up. Put returns at once.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -10,21 +10,20 @@
 #include <string>
 #include <thread>
 
-#include "platform/files/files.h"
 #include "platform/transfer/ftp_transfer.h"
 
 namespace tallix {
 
 class CurlTransfer : public FtpTransfer {
  public:
-  CurlTransfer(files::PathMap paths, FtpSettings settings);
+  explicit CurlTransfer(FtpSettings settings);
   ~CurlTransfer() override;  // abandons an upload in flight at once
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-  // "put LOCAL REMOTE": LOCAL a Windows path, REMOTE relative to the login
-  // folder, missing folders made. Raises error 5 for any other command.
-  void Execute(const std::string& url, const std::string& command) override;
+  // Missing folders of `remote_name` are made on the server. Raises error 5
+  // when either name is empty.
+  void Put(const std::string& local_path, const std::string& remote_name) override;
   void SetReport(std::function<void(const std::string& line)> report) override;
 
   bool WaitIdle(std::chrono::milliseconds limit) override;
@@ -39,7 +38,6 @@ class CurlTransfer : public FtpTransfer {
   UploadOutcome Upload(const Job& job);
   void Tell(const Job& job, const UploadOutcome& outcome);
 
-  files::PathMap paths_;
   FtpSettings settings_;
   void* multi_ = nullptr;  // CURLM*, woken to abandon an upload
 

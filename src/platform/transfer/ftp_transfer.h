@@ -1,8 +1,7 @@
 #pragma once
 // Publishing by FTP: the settings, the outcome of an upload, and the transfer
-// control that runs uploads on a thread of its own. The backend over libcurl
-// lives in a module of its own (libtallix_ftp.so), loaded only when
-// publishing is on, so a run without it never loads the FTP library.
+// control that runs uploads on a thread of its own (the backend over libcurl
+// is CurlTransfer).
 #include <chrono>
 #include <string>
 

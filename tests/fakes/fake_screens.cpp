@@ -1,4 +1,4 @@
-#include "platform/screens/fake_screens.h"
+#include "fakes/fake_screens.h"
 
 #include <algorithm>
 

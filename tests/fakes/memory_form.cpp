@@ -1,4 +1,4 @@
-#include "platform/window/controls.h"
+#include "fakes/memory_form.h"
 
 namespace tallix {
 

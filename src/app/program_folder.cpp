@@ -1,6 +1,4 @@
-#include "app/program_module.h"
-
-#include <dlfcn.h>
+#include "app/program_folder.h"
 
 #include <filesystem>
 
@@ -17,17 +15,6 @@ std::string ProgramPart(const std::string& file) {
   std::error_code ec;
   if (std::filesystem::exists(folder / file, ec)) return (folder / file).string();
   return (folder.parent_path() / "lib" / "tallix" / file).string();
-}
-
-void* ProgramModuleEntry(const std::string& file, const char* symbol, std::string& error) {
-  const std::string module = ProgramPart(file);
-  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  void* entry = handle ? ::dlsym(handle, symbol) : nullptr;
-  if (!entry) {
-    const char* why = ::dlerror();
-    error = why ? why : module + ": no " + symbol;
-  }
-  return entry;
 }
 
 }  // namespace tallix

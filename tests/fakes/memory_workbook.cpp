@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/memory_workbook.h"
+#include "fakes/memory_workbook.h"
 
 #include "core/run_time_error.h"
 

@@ -11,13 +11,15 @@
 #include "platform/files/files.h"
 #include "platform/screens/screens.h"
 
-namespace tallix::qt {
+namespace tallix {
 
+namespace qt {
 class BarView;
 class GridView;
 class QtDialog;
 class QtForm;
 class QtTimer;
+}  // namespace qt
 
 // The window's parts around the two Qt controls the window is made with.
 using PartsFactory = std::function<FmTallixParts(FormControl& form, CommonDialog& dialog)>;
@@ -43,8 +45,8 @@ class TallixWindow {
   std::function<void(bool ok)> Finished;
 
   FmTallix& Window() { return *fm_; }
-  QtForm& Form() { return *form_; }
-  GridView& Grid() { return *grid_; }
+  qt::QtForm& Form() { return *form_; }
+  qt::GridView& Grid() { return *grid_; }
 
  private:
   void StartUp();
@@ -54,13 +56,13 @@ class TallixWindow {
   template <typename F>
   void Guarded(const char* what, F&& f);
 
-  std::unique_ptr<QtForm> form_;
-  std::unique_ptr<QtDialog> dialog_;
+  std::unique_ptr<qt::QtForm> form_;
+  std::unique_ptr<qt::QtDialog> dialog_;
   std::unique_ptr<FmTallix> fm_;
-  GridView* grid_ = nullptr;
-  BarView* elapsed_ = nullptr;
-  BarView* remain_ = nullptr;
-  std::unique_ptr<QtTimer> timer_;
+  qt::GridView* grid_ = nullptr;
+  qt::BarView* elapsed_ = nullptr;
+  qt::BarView* remain_ = nullptr;
+  std::unique_ptr<qt::QtTimer> timer_;
   QString failure_;
   bool started_ = false;
 };
@@ -69,4 +71,4 @@ class TallixWindow {
 // the program's exit status.
 int RunWindow(int& argc, char** argv, const files::PathMap& paths, const PartsFactory& make);
 
-}  // namespace tallix::qt
+}  // namespace tallix

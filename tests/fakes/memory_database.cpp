@@ -1,4 +1,4 @@
-#include "platform/jet/memory_database.h"
+#include "fakes/memory_database.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-// The time the caller spends in Execute, with the FTP server up, slow and
+// The time the caller spends in Put, with the FTP server up, slow and
 // down: the refresh pass must never wait for the network.
 #include <benchmark/benchmark.h>
 
@@ -11,9 +11,7 @@
 namespace tallix {
 namespace {
 
-constexpr const char* kPut = "put C:\\Bridgemate\\RankingTable.htm www/RankingTable.htm";
-
-void RunExecute(benchmark::State& state, double stor_delay, bool up) {
+void RunPut(benchmark::State& state, double stor_delay, bool up) {
   testing::TempFolder temp("tallix_bench_execute");
   std::filesystem::create_directories(temp.Path() / "c" / "Bridgemate");
   std::ofstream(temp.Path() / "c" / "Bridgemate" / "RankingTable.htm") << std::string(20000, 'x');
@@ -24,26 +22,27 @@ void RunExecute(benchmark::State& state, double stor_delay, bool up) {
         temp.Path() / "home", testing::FtpServer::Options{.stor_delay = stor_delay});
     port = server->Port();
   }
-  CurlTransfer inet(files::PathMap((temp.Path() / "c").string()), {.port = port});
+  CurlTransfer inet({.port = port});
   inet.URL = "FTP://127.0.0.1";
   inet.UserName = testing::kFtpUser;
   inet.Password = testing::kFtpPassword;
-  for (auto _ : state) inet.Execute("", kPut);
+  const std::string page = (temp.Path() / "c" / "Bridgemate" / "RankingTable.htm").string();
+  for (auto _ : state) inet.Put(page, "www/RankingTable.htm");
 }
 
-void BM_ExecuteServerUp(benchmark::State& state) {
-  RunExecute(state, 0, true);
+void BM_PutServerUp(benchmark::State& state) {
+  RunPut(state, 0, true);
 }
-void BM_ExecuteServerSlow(benchmark::State& state) {
-  RunExecute(state, 2, true);
+void BM_PutServerSlow(benchmark::State& state) {
+  RunPut(state, 2, true);
 }
-void BM_ExecuteServerDown(benchmark::State& state) {
-  RunExecute(state, 0, false);
+void BM_PutServerDown(benchmark::State& state) {
+  RunPut(state, 0, false);
 }
 
-BENCHMARK(BM_ExecuteServerUp)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExecuteServerSlow)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExecuteServerDown)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PutServerUp)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PutServerSlow)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PutServerDown)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace tallix

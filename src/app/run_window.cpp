@@ -1,4 +1,4 @@
-#include "platform/qt/run_window.h"
+#include "app/run_window.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,7 +14,8 @@
 #include "platform/qt/qt_timer.h"
 #include "platform/screens/qt_screens.h"
 
-namespace tallix::qt {
+namespace tallix {
+using namespace qt;
 namespace {
 
 // Runs a start-up step; the report of its failure, "" when it succeeded.
@@ -125,4 +126,4 @@ int RunWindow(int& argc, char** argv, const files::PathMap& paths, const PartsFa
   return app.exec();
 }
 
-}  // namespace tallix::qt
+}  // namespace tallix

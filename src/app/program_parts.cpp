@@ -1,0 +1,77 @@
+#include "app/program_parts.h"
+
+#include <fstream>
+
+#include "app/log_location.h"
+#include "app/program_folder.h"
+#include "platform/transfer/curl_transfer.h"
+
+namespace tallix {
+namespace {
+
+// The password every copy of the program shares, unless a club names its own.
+constexpr const char* kSharedPassword = "qoradu";
+
+// The first line of the password file; a club's own password in place of
+// the shared one.
+bool ReadPassword(const std::string& path, std::string& password) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !std::getline(in, password)) return false;
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return !password.empty();
+}
+
+}  // namespace
+
+ProgramParts::ProgramParts(const Options& options, std::string password, PartChoices choices)
+    : options_(options),
+      password_(std::move(password)),
+      paths_(options.drive_c.empty() ? files::PathMap::DefaultDriveC() : options.drive_c),
+      host_files_(paths_),
+      mdb_(choices.reader.empty() ? ProgramPart("tallix_reader") : choices.reader),
+      mapped_(mdb_, paths_),
+      office_(ProgramPart("tallix_office")),
+      choices_(std::move(choices)) {
+  if (!choices_.transfer && !options.ftp_host.empty())
+    ftp_ = std::make_unique<CurlTransfer>(
+        FtpSettings{.port = options.ftp_port, .tls = options.ftp_tls, .ca_file = options.ftp_ca});
+  const LogLocation log = ChooseActivityLog(ProgramFolder(), options.log);
+  log_path_ = log.path;
+  log_note_ = log.note;
+}
+
+FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
+  Transfer& transfer = choices_.transfer ? *choices_.transfer
+                       : ftp_            ? static_cast<Transfer&>(*ftp_)
+                                         : no_transfer_;
+  return FmTallixParts{
+      .engine = choices_.engine ? *choices_.engine : mapped_,
+      .files = host_files_,
+      .paths = paths_,
+      .form = form,
+      .CommonDialog1 = dialog,
+      .Inet1 = transfer,
+      .clock = choices_.clock ? *choices_.clock : system_clock_,
+      .date_format = choices_.date_format.value_or(HostDateFormat::FromLocale()),
+      .command_line = options_.command_line,
+      .log_path = log_path_,
+      .ftp_host = options_.ftp_host,
+      .ftp_account = options_.ftp_account,
+      .ftp_password = password_,
+      .workbook = choices_.workbook ? choices_.workbook : &office_,
+      .appendix_layout = options_.appendix_layout,
+  };
+}
+
+std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::string& failure,
+                                                PartChoices choices) {
+  std::string password = kSharedPassword;
+  if (!options.ftp_password_file.empty() && !ReadPassword(options.ftp_password_file, password)) {
+    failure = "Tallix could not start: error 53: File not found or its first line empty: " +
+              options.ftp_password_file;
+    return nullptr;
+  }
+  return std::make_unique<ProgramParts>(options, std::move(password), std::move(choices));
+}
+
+}  // namespace tallix
