@@ -1,9 +1,8 @@
 #include "app/program_parts.h"
 
-#include <fstream>
-
 #include "app/log_location.h"
 #include "app/program_folder.h"
+#include "platform/files/regular_file.h"
 #include "platform/transfer/curl_transfer.h"
 
 namespace tallix {
@@ -13,11 +12,13 @@ namespace {
 constexpr const char* kSharedPassword = "qoradu";
 
 // The first line of the password file; a club's own password in place of
-// the shared one.
-bool ReadPassword(const std::string& path, std::string& password) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !std::getline(in, password)) return false;
+// the shared one. `why` is set when it is refused.
+bool ReadPassword(const std::string& path, std::string& password, std::string& why) {
+  std::string text;
+  if (!files::ReadRegularFile(path, text, why)) return false;
+  password = text.substr(0, text.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) why = "its first line is empty";
   return !password.empty();
 }
 
@@ -38,6 +39,7 @@ ProgramParts::ProgramParts(const Options& options, std::string password, PartCho
   const LogLocation log = ChooseActivityLog(ProgramFolder(), options.log);
   log_path_ = log.path;
   log_note_ = log.note;
+  log_unexpected_ = log.unexpected;
 }
 
 FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
@@ -60,15 +62,25 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .ftp_password = password_,
       .workbook = choices_.workbook ? choices_.workbook : &office_,
       .appendix_layout = options_.appendix_layout,
+      .section = options_.section,
+      .section_seconds = static_cast<double>(options_.section_seconds),
   };
 }
 
 std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::string& failure,
                                                 PartChoices choices) {
-  std::string password = kSharedPassword;
-  if (!options.ftp_password_file.empty() && !ReadPassword(options.ftp_password_file, password)) {
+  std::string password = kSharedPassword, why;
+  if (!options.ftp_password_file.empty() &&
+      !ReadPassword(options.ftp_password_file, password, why)) {
     failure = "Tallix could not start: error 53: File not found or its first line empty: " +
-              options.ftp_password_file;
+              options.ftp_password_file + ": " + why;
+    return nullptr;
+  }
+  // curl would open it on the upload's thread, where a FIFO blocks every upload after.
+  if (const std::string kind = files::NotRegularKind(options.ftp_ca);
+      !options.ftp_ca.empty() && !kind.empty()) {
+    failure =
+        "Tallix could not start: --ftp-ca " + options.ftp_ca + ": " + kind + ", not a regular file";
     return nullptr;
   }
   return std::make_unique<ProgramParts>(options, std::move(password), std::move(choices));

@@ -48,6 +48,8 @@ class ProgramParts {
   // Where the activity log went when not beside the program, for standard
   // error; "" otherwise.
   const std::string& log_note() const { return log_note_; }
+  // Whether to say the note unasked: see LogLocation::unexpected.
+  bool log_unexpected() const { return log_unexpected_; }
 
  private:
   Options options_;
@@ -62,6 +64,7 @@ class ProgramParts {
   spreadsheet::OfficeSpreadsheet office_;
   std::string log_path_;
   std::string log_note_;
+  bool log_unexpected_ = false;
   PartChoices choices_;
 };
 

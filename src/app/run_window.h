@@ -63,6 +63,7 @@ class TallixWindow {
   qt::BarView* elapsed_ = nullptr;
   qt::BarView* remain_ = nullptr;
   std::unique_ptr<qt::QtTimer> timer_;
+  std::unique_ptr<qt::QtTimer> turn_timer_;  // the sections' turns on screen
   QString failure_;
   bool started_ = false;
 };

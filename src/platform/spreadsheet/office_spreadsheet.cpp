@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/run_time_error.h"
+#include "platform/files/regular_file.h"
 #include "platform/process/child_process.h"
 
 namespace tallix::spreadsheet {
@@ -47,6 +48,16 @@ std::string LastLine(const std::string& text) {
   return last;
 }
 
+// What the helper said of a job that waits in a paused queue ("queued: ..."), the last such line.
+std::string QueuedNote(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line, note;
+  while (std::getline(lines, line)) {
+    if (line.rfind("queued: ", 0) == 0) note = line.substr(8);
+  }
+  return note;
+}
+
 // The helper's last "error N: description" line, as it reported the failure.
 bool ReportedError(const std::string& output, int& number, std::string& description) {
   std::istringstream lines(output);
@@ -76,12 +87,18 @@ std::string OfficePipePath(long helper) {
 
 void OfficeSpreadsheet::Start() {
   script_ = ScriptRecorder();
+  note_.clear();
   opened_ = false;
   script_.Start();
 }
 
 void OfficeSpreadsheet::Open(const std::string& path) {
   std::error_code ec;
+  // The office would wait on a FIFO until the deadline; say what stands there instead.
+  if (const std::string kind = files::NotRegularKind(path); !kind.empty()) {
+    throw RunTimeError(err::kFileNotFound,
+                       "File not found: " + path + ": " + kind + ", not a regular file");
+  }
   if (!fs::is_regular_file(path, ec) || access(path.c_str(), R_OK) != 0) {
     throw RunTimeError(err::kFileNotFound, "File not found: " + path);
   }
@@ -129,7 +146,10 @@ void OfficeSpreadsheet::Quit() {
                        "Automation error: the spreadsheet application did not finish within " +
                            std::to_string(deadline_.count() / 1000) + " s and was ended");
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    note_ = QueuedNote(output);
+    return;
+  }
   int number = 0;
   std::string description;
   if (ReportedError(output, number, description)) throw RunTimeError(number, description);
