@@ -1,11 +1,13 @@
 # Installing, and the Debian package. `cmake --install` puts tallix in bin/
-# (the office helper in lib/tallix/),
+# (the Jet reader and the office helper in lib/tallix/),
 # the page and appendix templates (everything in share/) in share/tallix/
 # and the README with its pictures in share/doc/tallix/. `cpack` in the
 # build folder makes tallix_VERSION_ARCH.deb, its dependencies found by
 # dpkg-shlibdeps plus what the program loads at run time.
 install(TARGETS tallix RUNTIME DESTINATION bin)
 install(DIRECTORY share/ DESTINATION share/tallix)
+# The Jet reader helper, started by tallix to parse the session database.
+install(TARGETS tallix_reader RUNTIME DESTINATION lib/tallix)
 # The appendix: the helper that drives the office, and the sample template
 # the build converts from its readable source (both only when they are made).
 if(TARGET tallix_office)

@@ -1,6 +1,6 @@
 #pragma once
-// The program's helper executables (the office helper) lie beside the
-// executable in the build and in ../lib/tallix/ once installed.
+// The program's helper executables (the Jet reader, the office helper) lie
+// beside the executable in the build and in ../lib/tallix/ once installed.
 #include <string>
 
 namespace tallix {

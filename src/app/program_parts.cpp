@@ -58,6 +58,7 @@ ProgramParts::ProgramParts(const Options& options, std::string password, PartCho
       password_(std::move(password)),
       paths_(options.drive_c.empty() ? files::PathMap::DefaultDriveC() : options.drive_c),
       host_files_(paths_),
+      mdb_(choices.reader.empty() ? ProgramPart("tallix_reader") : choices.reader),
       mapped_(mdb_, paths_),
       office_(ProgramPart("tallix_office")),
       choices_(std::move(choices)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The one place the program's parts are made from its options: the files
-// and the database engine on the drive C: folder, the clock, the upload, the
-// office helper, the password and the activity log's place. The window's
+// and the database engine (with its reader helper) on the drive C: folder,
+// the clock, the upload, the office helper, the password and the activity log's place. The window's
 // form and dialog come from whoever shows it (Qt, the headless run, a test).
 #include <memory>
 #include <optional>
@@ -27,6 +27,7 @@ struct PartChoices {
   Transfer* transfer = nullptr;
   spreadsheet::Spreadsheet* workbook = nullptr;
   std::optional<HostDateFormat> date_format = {};  // the locale's by default
+  std::string reader = {};  // the Jet reader helper; by default the program's own
 };
 
 class ProgramParts {

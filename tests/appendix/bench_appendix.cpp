@@ -44,7 +44,10 @@ struct DemoWindow {
     std::string failure;
     program = BuildProgramParts(
         Options{.drive_c = drive.string(), .log = (drive / "TallixLog.txt").string()}, failure,
-        {.transfer = &transfer, .workbook = &workbook, .date_format = HostDateFormat{}});
+        {.transfer = &transfer,
+         .workbook = &workbook,
+         .date_format = HostDateFormat{},
+         .reader = TALLIX_READER});
     window = std::make_unique<FmTallix>(program->For(form, dialog));
     window->Form_Activate();
   }

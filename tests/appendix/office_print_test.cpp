@@ -125,7 +125,11 @@ class OfficePrint : public ::testing::Test {
     std::string failure;
     const auto program = BuildProgramParts(
         Options{.drive_c = drive.string(), .log = (folder.Path() / "TallixLog.txt").string()},
-        failure, {.transfer = &transfer, .workbook = &workbook, .date_format = HostDateFormat{}});
+        failure,
+        {.transfer = &transfer,
+         .workbook = &workbook,
+         .date_format = HostDateFormat{},
+         .reader = TALLIX_READER});
     FmTallix window(program->For(form, dialog));
     window.Form_Activate();
     window.PrintAppendix();

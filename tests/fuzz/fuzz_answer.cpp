@@ -1,15 +1,21 @@
-// The reader process's answer, as the program decodes it: bytes that are no
-// answer are refused, never read past.
+// The reader helper's answer, as the program decodes it, and the same bytes
+// as a request, as the reader decodes it: bytes that are no answer or no
+// request are refused, never read past.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/run_time_error.h"
 #include "core/value.h"
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  try {
+    (void)tallix::jet::DecodeRequest(std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const std::out_of_range&) {
+  }
   auto bytes = std::make_unique<char[]>(size + 1);
   if (size > 0) std::memcpy(bytes.get(), data, size);
   try {

@@ -1,5 +1,7 @@
 // The whole read of a session file from its bytes, as the program reads it:
-// through the reader process, every table the display uses.
+// through the reader helper, every table the display uses. One engine serves
+// every input, as one serves the program: its reader lives on from one to
+// the next.
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,7 +34,8 @@ void Write(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(data, size);
   try {
-    auto db = tallix::jet::MdbEngine().OpenDatabase(Path());
+    static tallix::jet::MdbEngine engine(TALLIX_READER);
+    auto db = engine.OpenDatabase(Path());
     struct Read {
       const char* source;
       std::vector<const char*> fields;

@@ -1,10 +1,10 @@
 // Writes the reader's answers that seed fuzz_answer: every cell kind, Nulls,
-// texts in each encoding, an empty table and an error answer.
+// texts in each encoding, an empty table and an error answer; and a request.
 #include <fstream>
 #include <iostream>
 #include <string>
 
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
 namespace {
 
@@ -61,5 +61,11 @@ int main(int argc, char** argv) {
   answer.clear();
   tallix::jet::AppendErrorAnswer(answer, 3343, "not a database");
   Save(folder + "/error", answer);
+
+  Save(folder + "/request", tallix::jet::EncodeRequest({"/c/Bridgemate/Live.bws",
+                                                        "PlayerNumbers",
+                                                        false,
+                                                        {"Direction", "Table", "Name", "TimeLog"},
+                                                        true}));
   return 0;
 }

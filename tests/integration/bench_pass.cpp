@@ -130,7 +130,10 @@ void Pass(benchmark::State& state, bool file_changes, int sections = 1) {
   const auto program = BuildProgramParts(
       Options{.drive_c = session.drive.Root().string(), .log = session.drive.Host("TallixLog.txt")},
       failure,
-      {.clock = &clock, .transfer = &inet, .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}});
+      {.clock = &clock,
+       .transfer = &inet,
+       .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
+       .reader = TALLIX_READER});
   FmTallix window(program->For(form, dialog));
   window.Form_Activate();
   if (window.GridRank.Rows() != rows || window.SectionsFollowed().Count() != sections)

@@ -46,7 +46,8 @@ class EndToEndTest : public ::testing::Test {
                                 failure,
                                 {.clock = &clock,
                                  .transfer = &inet,
-                                 .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}});
+                                 .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
+                                 .reader = TALLIX_READER});
     window = std::make_unique<FmTallix>(program->For(form, dialog));
   }
   void Start(const std::string& command_line = "") {

@@ -26,6 +26,14 @@ using testing::json;
 
 const std::string kTallix = std::string(TALLIX_BINARY_DIR) + "/src/app/tallix";
 
+// A copy of the program in `bin` with the helpers it finds beside it.
+void CopyProgram(const fs::path& bin, const std::vector<std::string>& helpers = {"tallix_reader"}) {
+  fs::create_directories(bin);
+  fs::copy_file(kTallix, bin / "tallix");
+  for (const std::string& helper : helpers)
+    fs::copy_file(fs::path(kTallix).parent_path() / helper, bin / helper);
+}
+
 using testing::Outcome;
 using testing::RunCommand;
 
@@ -158,14 +166,14 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program is one file: a copy of it alone in a folder runs, with
-// publishing off and on (the upload then fails, for no server listens).
+// The program is one file and its Jet reader: a copy of the two alone in a
+// folder runs, with publishing off and on (the upload then fails, for no
+// server listens).
 TEST(ProgramStartUp, ACopyOfTheProgramAloneRunsWithPublishingOffAndOn) {
   DriveC drive;
   WriteSession(drive);
   const fs::path bin = drive.Root() / "bin";
-  fs::create_directories(bin);
-  fs::copy_file(kTallix, bin / "tallix");
+  CopyProgram(bin);
   const std::string once = "LC_ALL=C " + (bin / "tallix").string() + " --log " +
                            (drive.Root() / "log.txt").string() + " --once --drive-c " +
                            drive.Root().string();
@@ -177,6 +185,25 @@ TEST(ProgramStartUp, ACopyOfTheProgramAloneRunsWithPublishingOffAndOn) {
   EXPECT_EQ(on.code, 3) << on.out;
   EXPECT_TRUE(Has(on.out, "Page: written: ")) << on.out;
   EXPECT_TRUE(Has(on.out, "Upload: failed: ftp://127.0.0.1:" + port + ": ")) << on.out;
+}
+
+// The Jet reader is a helper program of its own: without it the first read
+// fails and start-up says which program is missing where.
+TEST(ProgramStartUp, WithoutItsReaderStartUpFailsNamingIt) {
+  DriveC drive;
+  WriteSession(drive);
+  const fs::path bin = drive.Root() / "bin";
+  CopyProgram(bin, {});
+  const Outcome r = RunCommand("LC_ALL=C " + (bin / "tallix").string() + " --log " +
+                               (drive.Root() / "log.txt").string() + " --once --drive-c " +
+                               drive.Root().string());
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "Tallix could not start: error 3024: Could not start reading the "
+                  "database: " +
+                      (drive.Root() / "lib/tallix/tallix_reader").string() +
+                      ": No such file or directory"))
+      << r.out;
 }
 
 TEST(ProgramLog, LogOptionNamesTheFile) {
@@ -196,9 +223,8 @@ TEST(ProgramLog, FallsBackToTheStateFolderWhenTheProgramFolderIsReadOnly) {
   DriveC drive;
   WriteSession(drive);
   const fs::path bin = drive.Root() / "bin", home = drive.Root() / "home";
-  fs::create_directories(bin);
+  CopyProgram(bin);
   fs::create_directories(home);
-  fs::copy_file(kTallix, bin / "tallix");
   std::string as_user;
   if (::geteuid() == 0) {
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";

@@ -49,7 +49,8 @@ class Display {
                                 failure,
                                 {.clock = &clock,
                                  .transfer = &inet,
-                                 .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}});
+                                 .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
+                                 .reader = TALLIX_READER});
     window = std::make_unique<FmTallix>(program->For(form, dialog));
   }
   std::string Bws() const { return drive.Host("BridgeData/Club/room.bws"); }

@@ -116,7 +116,7 @@ std::set<std::string> RankingsAlongTheWay(const std::vector<simulator::SessionOp
   std::string failure;
   const auto program = BuildProgramParts(
       Options{.drive_c = drive.Path().string(), .log = (drive.Path() / "TallixLog.txt").string()},
-      failure, {.date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}});
+      failure, {.date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}, .reader = TALLIX_READER});
   std::set<std::string> rankings;
   for (const auto& d : simulator::PlaySession(o)) {
     jetwriter::AppendBws(bws, d.rows);
@@ -167,9 +167,10 @@ TEST_P(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPa
   fs::create_directories(bridgemate);
   fs::copy_file(fs::path(TALLIX_SOURCE_DIR) / "share/SPOOLTEMPL.HTM",
                 bridgemate / "SPOOLTEMPL.HTM");
-  // The activity log lies beside the executable: a copy of its own.
+  // The activity log lies beside the executable: a copy of its own, with its reader.
   const fs::path tallix = drive.Path() / "tallix";
   fs::copy_file(TALLIX_PATH, tallix);
+  fs::copy_file(TALLIX_READER, drive.Path() / "tallix_reader");
 
   const pid_t simulate = Start({SIMULATE_PATH, "--drive-c", c.string(), "--seed", "21",
                                 "--sections", std::to_string(o.size()), "--tables", tables,

@@ -65,7 +65,7 @@ void BM_ReadReceivedData(benchmark::State& state) {
   MdbOptions options;
   options.reads = &reads;
   const std::string path = SessionFile();
-  auto db = MdbEngine(options).OpenDatabase(path);
+  auto db = MdbEngine(TALLIX_READER, options).OpenDatabase(path);
   std::size_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();

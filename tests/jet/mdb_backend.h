@@ -80,7 +80,7 @@ class MdbBackend {
       columns_[t.name] = t.columns;
     }
     jetwriter::WriteBws(file_.path(), session);
-    return MdbEngine().OpenDatabase(file_.path());
+    return MdbEngine(TALLIX_READER).OpenDatabase(file_.path());
   }
   void Append(const std::string& table, const std::vector<std::vector<Value>>& rows) {
     jetwriter::AppendBws(file_.path(), {{table, ToJson(columns_.at(table), rows)}});

@@ -97,7 +97,8 @@ class DamagedFileTest : public ::testing::Test {
   int ReadAfterDamage(const std::string& bytes, const Rows& expected) {
     TempFile file("damaged");
     WriteFile(file.path(), bytes_);
-    auto db = MdbEngine(MdbOptions{std::chrono::milliseconds(3000)}).OpenDatabase(file.path());
+    auto db = MdbEngine(TALLIX_READER, MdbOptions{std::chrono::milliseconds(3000)})
+                  .OpenDatabase(file.path());
     WriteFile(file.path(), bytes);
     try {
       const Rows rows = ReadResults(*db);
@@ -115,7 +116,7 @@ class DamagedFileTest : public ::testing::Test {
 };
 
 TEST_F(DamagedFileTest, GoodFileReadsWhole) {
-  auto db = MdbEngine().OpenDatabase(good_.path());
+  auto db = MdbEngine(TALLIX_READER).OpenDatabase(good_.path());
   EXPECT_EQ(ReadResults(*db), full_);
 }
 
@@ -164,7 +165,8 @@ TEST_F(DamagedFileTest, ScatteredDamageNeverCrashesOrHangs) {
   std::mt19937 rng(11);
   TempFile file("fuzz");
   WriteFile(file.path(), bytes_);
-  auto db = MdbEngine(MdbOptions{std::chrono::milliseconds(3000)}).OpenDatabase(file.path());
+  auto db = MdbEngine(TALLIX_READER, MdbOptions{std::chrono::milliseconds(3000)})
+                .OpenDatabase(file.path());
   int errors = 0, reads = 0;
   for (int round = 0; round < 150; ++round) {
     std::string bytes = bytes_;
@@ -252,7 +254,7 @@ TEST_F(DamagedFileTest, TornAppend) {
     TempFile file("torn");
     WriteFile(file.path(), bytes);
     try {
-      const Rows rows = ReadResults(*MdbEngine().OpenDatabase(file.path()));
+      const Rows rows = ReadResults(*MdbEngine(TALLIX_READER).OpenDatabase(file.path()));
       EXPECT_TRUE(whole_rows(rows)) << "mask " << mask << ": " << rows.size();
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.Number, err::kNotADatabase);
@@ -279,7 +281,7 @@ TEST_F(DamagedFileTest, ParserCrashIsContained) {
   bytes[definition * kPage + 55] = static_cast<char>(205);
   TempFile file("crash");
   WriteFile(file.path(), bytes);
-  auto db = MdbEngine().OpenDatabase(file.path());
+  auto db = MdbEngine(TALLIX_READER).OpenDatabase(file.path());
   try {
     ReadResults(*db);
     ADD_FAILURE() << "read a damaged table";
@@ -326,7 +328,7 @@ TEST(MdbEngineTest, OpeningFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(ErrorNumber([&] { MdbEngine().OpenDatabase(c.path); }), c.number);
+    EXPECT_EQ(ErrorNumber([&] { MdbEngine(TALLIX_READER).OpenDatabase(c.path); }), c.number);
   }
   std::filesystem::remove(folder.path());
 }
@@ -334,7 +336,7 @@ TEST(MdbEngineTest, OpeningFails) {
 TEST(MdbEngineTest, FileRemovedWhileOpen) {
   TempFile file;
   jetwriter::WriteBws(file.path(), nlohmann::json::object());
-  auto db = MdbEngine().OpenDatabase(file.path());
+  auto db = MdbEngine(TALLIX_READER).OpenDatabase(file.path());
   EXPECT_TRUE(db->OpenRecordset("ReceivedData")->Eof());
   std::filesystem::remove(file.path());
   EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset("ReceivedData"); }), err::kCannotOpenFile);
@@ -345,7 +347,7 @@ TEST(MdbEngineTest, FileRemovedWhileOpen) {
 TEST(MdbEngineTest, ManyAppendsWhileOpen) {
   TempFile file;
   jetwriter::WriteBws(file.path(), nlohmann::json::object());
-  auto db = MdbEngine().OpenDatabase(file.path());
+  auto db = MdbEngine(TALLIX_READER).OpenDatabase(file.path());
   for (int batch = 0; batch < 6; ++batch) {
     jetwriter::AppendBws(
         file.path(),
@@ -368,7 +370,7 @@ TEST(MdbEngineTest, OneFileReadAPassAndNoneWhileTheFileIsUnchanged) {
   MdbOptions options;
   options.settled_after = std::chrono::milliseconds(200);
   options.reads = &reads;
-  auto db = MdbEngine(options).OpenDatabase(file.path());
+  auto db = MdbEngine(TALLIX_READER, options).OpenDatabase(file.path());
   const auto pass = [&] {
     db->OpenRecordset("Select Board From ReceivedData Where ID >= 10")->Close();
     return ReadResults(*db).size();
@@ -400,7 +402,7 @@ TEST(MdbEngineTest, AFilePutInThePlaceOfAnotherIsRead) {
                       {{"ReceivedData", ToJson(kResultColumns, ResultRows(100, 120))}});
   MdbOptions options;
   options.settled_after = std::chrono::milliseconds(0);
-  auto db = MdbEngine(options).OpenDatabase(file.path());
+  auto db = MdbEngine(TALLIX_READER, options).OpenDatabase(file.path());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(ReadResults(*db)[0][0], Value(0));
   // Same size and the same modification time, another file.

@@ -33,11 +33,12 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// The files the install puts under the prefix: the program, its office
-// helper, everything in share/ with the appendix template the build made, the
-// README and its pictures.
+// The files the install puts under the prefix: the program, its Jet reader and
+// office helper, everything in share/ with the appendix template the build
+// made, the README and its pictures.
 std::set<std::string> ExpectedFiles() {
-  std::set<std::string> files = {"usr/bin/tallix", "usr/share/doc/tallix/README.md"};
+  std::set<std::string> files = {"usr/bin/tallix", "usr/lib/tallix/tallix_reader",
+                                 "usr/share/doc/tallix/README.md"};
 #ifdef TALLIX_HAS_OFFICE_HELPER
   files.insert("usr/lib/tallix/tallix_office");
 #endif

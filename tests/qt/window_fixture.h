@@ -63,7 +63,8 @@ class SessionWindowTest : public ::testing::Test {
                                   {.clock = &clock,
                                    .transfer = &transfer,
                                    .workbook = appendix,
-                                   .date_format = HostDateFormat{}});
+                                   .date_format = HostDateFormat{},
+                                   .reader = TALLIX_READER});
       EXPECT_TRUE(program) << failure;
       return program->For(form, dialog);
     };

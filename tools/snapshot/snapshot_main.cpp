@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   const auto program =
       BuildProgramParts(Options{.drive_c = drive_c,
                                 .log = (std::filesystem::path(drive_c) / "TallixLog.txt").string()},
-                        failure);
+                        failure, {.reader = TALLIX_READER});
   screens::QtScreens screens;
   TallixWindow window(
       program->paths(),

@@ -4,11 +4,13 @@
 // written since the last open and never a page changing under the parser.
 //
 // libmdb trusts the pages it reads: on a damaged or half-written file it can
-// crash, loop or print warnings and drop rows. So the parse runs in a reader
-// process of the database's own (forked at its first read, and again after a
-// read that killed it), under a time limit; a crash, a time-out, any warning
-// or a row count that differs from the table's definition is a failed read
-// (3343), which the caller may retry on its next pass.
+// crash, loop or print warnings and drop rows. So the parse runs in the
+// reader helper (tallix_reader, one for all the databases an engine opens,
+// started at the first read and again after a read that killed it), under a
+// time limit; a crash, a time-out, any warning or a row count that differs
+// from the table's definition is a failed read (3343), which the caller may
+// retry on its next pass. A reader that cannot be started fails the read
+// with 3024.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -34,14 +36,18 @@ struct MdbOptions {
   MdbReads* reads = nullptr;
 };
 
+class ReaderHelper;
+
 class MdbEngine : public Engine {
  public:
-  explicit MdbEngine(MdbOptions options = {}) : options_(options) {}
+  // `reader`: the path of the reader helper program.
+  explicit MdbEngine(const std::string& reader, MdbOptions options = {});
   // Checks the file is there, readable and begins as a Jet database does.
   std::shared_ptr<Database> OpenDatabase(const std::string& path) override;
 
  private:
   MdbOptions options_;
+  std::shared_ptr<ReaderHelper> reader_;
 };
 
 }  // namespace tallix::jet

@@ -167,12 +167,6 @@ void ReadRows(MdbHandle* mdb, MdbCatalogEntry* entry, std::string_view name,
 
 }  // namespace
 
-bool LooksLikeJet(std::string_view head) {
-  return head.size() >= 20 && head[0] == 0 &&
-         (head.substr(4, 16) == std::string_view("Standard Jet DB\0", 16) ||
-          head.substr(4, 16) == std::string_view("Standard ACE DB\0", 16));
-}
-
 void ReadMdbTable(char* bytes, std::size_t size, std::string_view table,
                   const std::vector<std::string>* columns, AnswerBuilder& out) {
   if (!LooksLikeJet(std::string_view(bytes, size)))

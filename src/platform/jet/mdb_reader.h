@@ -2,13 +2,13 @@
 // One table of a Jet file held in memory, parsed by libmdb into an answer.
 // Rows that go missing or pages that make no sense are a failed read (3343),
 // never a short table; rows beyond the definition's count (a writer stopped
-// mid-append) are rows. Runs in the process that calls it: the engine calls it
-// in a child process (see mdb_engine.h), benchmarks and probes may call it here.
+// mid-append) are rows. Runs in the process that calls it: the reader helper
+// (reader_main.cpp) for the engine, benchmarks and probes in their own.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
 namespace tallix::jet {
 
@@ -18,8 +18,5 @@ namespace tallix::jet {
 // absent. `bytes` (the whole file) is parsed in place.
 void ReadMdbTable(char* bytes, std::size_t size, std::string_view table,
                   const std::vector<std::string>* columns, AnswerBuilder& out);
-
-// Whether the first bytes of a file are those of a Jet (or ACE) database.
-bool LooksLikeJet(std::string_view head);
 
 }  // namespace tallix::jet

@@ -1,7 +1,5 @@
 #include "platform/spreadsheet/office_spreadsheet.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
-#include <thread>
-#include <vector>
+#include <system_error>
 
 #include "core/run_time_error.h"
 #include "platform/files/regular_file.h"
+#include "platform/process/child_process.h"
 
 namespace tallix::spreadsheet {
 namespace {
@@ -76,36 +75,6 @@ bool ReportedError(const std::string& output, int& number, std::string& descript
   return found;
 }
 
-// Starts the helper as the leader of a new process group; its output goes to `log`.
-pid_t StartHelper(const std::string& helper, const std::string& work, const std::string& script,
-                  const std::string& log) {
-  std::vector<std::string> args = {helper, "--work", work, script};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    throw RunTimeError(kCannotCreateObject, "ActiveX component can't create object: " +
-                                                std::string(std::strerror(errno)));
-  }
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    if (in >= 0) dup2(in, 0);
-    execv(argv[0], argv.data());
-    const char message[] = "cannot run the office helper\n";
-    if (write(2, message, sizeof message - 1) < 0) _exit(127);
-    _exit(127);
-  }
-  setpgid(pid, pid);  // also here, so that the group exists before we ever signal it
-  return pid;
-}
-
 }  // namespace
 
 std::string OfficePipeName(long helper) {
@@ -153,19 +122,23 @@ void OfficeSpreadsheet::Quit() {
     std::ofstream out(script, std::ios::binary);
     out << script_.Script();
   }
-  const pid_t pid = StartHelper(helper_, work, script, log);
-  const auto deadline = std::chrono::steady_clock::now() + deadline_;
   int status = 0;
   bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    ended = r == pid || (r < 0 && errno != EINTR);
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  try {
+    process::ChildProcess helper({{helper_, "--work", work, script}, -1, log});
+    const pid_t pid = helper.Id();
+    const std::optional<int> exit = helper.WaitUntil(std::chrono::steady_clock::now() + deadline_);
+    // Either way its whole group is ended now: the office outlives the helper
+    // when it hangs or the helper dies.
+    status = exit ? *exit : helper.End();
+    ended = exit.has_value();
+    unlink(OfficePipePath(pid).c_str());
+  } catch (const std::system_error& e) {
+    fs::remove_all(work, ec);
+    throw RunTimeError(kCannotCreateObject,
+                       "ActiveX component can't create object: the office helper could not run (" +
+                           std::string(std::strerror(e.code().value())) + ")");
   }
-  // The office outlives the helper when it hangs or the helper dies: end the whole group.
-  kill(-pid, SIGKILL);
-  unlink(OfficePipePath(pid).c_str());
-  if (!ended) waitpid(pid, &status, 0);
   const std::string output = ReadAll(log);
   fs::remove_all(work, ec);
   if (!ended) {

@@ -1,9 +1,15 @@
 #pragma once
-// The reader process's answer to one read, in a byte form cheap at both ends:
-// the table's columns, each an array of fixed-size cells, and the bytes of
-// its texts. The reader stores the bytes it found (texts still in the file's
-// encoding); the program keeps the answer as it came and makes a Value only
-// when a field is read.
+// What the program and its reader helper (tallix_reader) say to each other
+// over the reader's standard input, a stream socket: the program sends a
+// request, the reader answers it, one after the other. Each is a message,
+// its size (u32), then its bytes.
+//
+// The answer to one read is in a byte form cheap at both ends: the table's
+// columns, each an array of fixed-size cells, and the bytes of its texts. The
+// reader stores the bytes it found (texts still in the file's encoding); the
+// program keeps the answer as it came and makes a Value only when a field is
+// read.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +19,32 @@
 #include "platform/jet/snapshot.h"
 
 namespace tallix::jet {
+
+// One read asked of the reader.
+struct ReadRequest {
+  std::string path;
+  std::string table;
+  bool all_columns = true;
+  std::vector<std::string> columns;  // those wanted when not all_columns
+  // Parse the file as the reader last read it instead of reading it again.
+  bool same_file = false;
+};
+
+std::string EncodeRequest(const ReadRequest& request);
+// Bytes that are no request throw std::out_of_range.
+ReadRequest DecodeRequest(std::string_view bytes);
+
+// Sends one message made of these pieces in order, each from where it lies;
+// false when the other end has gone.
+bool SendMessage(int fd, const std::vector<std::string_view>& pieces);
+
+// The next message, waiting as long as it takes; false at the end of the stream.
+bool ReceiveMessage(int fd, std::string& message);
+
+enum class Received { kMessage, kTimedOut, kEnded };
+// The next message, when it has come whole by `deadline`.
+Received ReceiveMessage(int fd, std::chrono::steady_clock::time_point deadline,
+                        std::unique_ptr<char[]>& message, std::size_t& size);
 
 // How a column's cells are stored; every kind but kNull may also hold Nulls.
 enum class CellKind : uint8_t {
@@ -46,7 +78,7 @@ class AnswerBuilder {
   std::size_t ColumnCount() const { return columns_.size(); }
 
   // Appends the answer's bytes to out; with `rest`, only the first of them,
-  // the others left where they are, listed in order in *rest.
+  // the others left where they are, listed in order in *rest (for SendMessage).
   void AppendTo(std::string& out, std::vector<std::string_view>* rest = nullptr) const;
 
  private:
@@ -72,6 +104,10 @@ void AppendErrorAnswer(std::string& out, int number, const std::string& descript
 // its RunTimeError; bytes that are no answer (cut short, out of bounds)
 // throw std::out_of_range.
 std::shared_ptr<const TableData> ParseAnswer(std::unique_ptr<char[]> bytes, std::size_t size);
+
+// Whether the first bytes of a file are those of a Jet (or ACE) database:
+// the program checks it when it opens a file, the reader before each parse.
+bool LooksLikeJet(std::string_view head);
 
 // Jet 4 text: UTF-16LE, or "compressed" after FF FE, where a zero byte
 // switches between one byte a character and two. As UTF-8.

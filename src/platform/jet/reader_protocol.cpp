@@ -1,6 +1,13 @@
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,11 +18,13 @@
 namespace tallix::jet {
 namespace {
 
-// The byte form, all numbers in the machine's own order (both ends are one program):
-//   u8 0, text table, u32 columns, u32 rows, u32 text bytes,
+// The byte form, all numbers in the machine's own order (both ends are one build):
+// A request: text path, text table, u8 all columns, u32 columns, text each
+//   column, u8 same file.
+// An answer: u8 0, text table, u32 columns, u32 rows, u32 text bytes,
 //   per column: text name, u8 kind; row after row, a u8 null flag per column;
 //   row after row, an 8-byte cell per column (a text: u32 offset, u32 size); the texts.
-//   u8 1, u32 error number, text description.
+//   or u8 1, u32 error number, text description.
 // A text is u32 size, then its bytes.
 void PutU32(std::string& out, uint32_t v) {
   out.append(reinterpret_cast<const char*>(&v), 4);
@@ -176,7 +185,105 @@ std::size_t PutUtf8(char* out, uint32_t cp) {
   return 4;
 }
 
+// Blocking read of exactly n bytes; false at end of stream.
+bool ReceiveAll(int fd, char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t k = ::recv(fd, p, n, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string EncodeRequest(const ReadRequest& r) {
+  std::string out;
+  PutText(out, r.path);
+  PutText(out, r.table);
+  out += static_cast<char>(r.all_columns);
+  PutU32(out, static_cast<uint32_t>(r.columns.size()));
+  for (const std::string& c : r.columns) PutText(out, c);
+  out += static_cast<char>(r.same_file);
+  return out;
+}
+
+ReadRequest DecodeRequest(std::string_view bytes) {
+  Cursor in(bytes.data(), bytes.size());
+  ReadRequest r;
+  r.path = in.Text();
+  r.table = in.Text();
+  r.all_columns = in.U8() != 0;
+  const uint32_t columns = in.U32();
+  if (columns > in.Left() / 4) throw std::out_of_range("request larger than its bytes");
+  r.columns.resize(columns);
+  for (std::string& c : r.columns) c = in.Text();
+  r.same_file = in.U8() != 0;
+  if (in.Left() != 0) throw std::out_of_range("request longer than its fields");
+  return r;
+}
+
+bool SendMessage(int fd, const std::vector<std::string_view>& pieces) {
+  uint32_t size = 0;
+  std::vector<iovec> iov{{&size, 4}};
+  for (std::string_view p : pieces) {
+    size += static_cast<uint32_t>(p.size());
+    if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+  }
+  std::size_t first = 0;
+  while (first < iov.size()) {
+    msghdr msg{};
+    msg.msg_iov = iov.data() + first;
+    msg.msg_iovlen = std::min<std::size_t>(iov.size() - first, IOV_MAX);
+    const ssize_t k = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    auto sent = static_cast<std::size_t>(k);
+    while (first < iov.size() && sent >= iov[first].iov_len) sent -= iov[first++].iov_len;
+    if (sent > 0) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + sent;
+      iov[first].iov_len -= sent;
+    }
+  }
+  return true;
+}
+
+bool ReceiveMessage(int fd, std::string& message) {
+  uint32_t n = 0;
+  if (!ReceiveAll(fd, reinterpret_cast<char*>(&n), 4)) return false;
+  message.resize(n);
+  return ReceiveAll(fd, message.data(), n);
+}
+
+Received ReceiveMessage(int fd, std::chrono::steady_clock::time_point deadline,
+                        std::unique_ptr<char[]>& message, std::size_t& size) {
+  uint32_t header = 0;
+  std::size_t want = 4, got = 0;
+  bool have_size = false;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Received::kTimedOut;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (ready < 0 && errno != EINTR) return Received::kEnded;
+    if (ready <= 0) continue;
+    char* into = have_size ? message.get() + got : reinterpret_cast<char*>(&header) + got;
+    const ssize_t n = ::recv(fd, into, want - got, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return Received::kEnded;
+    got += static_cast<std::size_t>(n);
+    if (got < want) continue;
+    if (have_size) return Received::kMessage;
+    have_size = true;
+    message.reset(new char[header]);
+    size = want = header;
+    got = 0;
+    if (want == 0) return Received::kMessage;
+  }
+}
 
 void AnswerBuilder::Begin(std::string_view table) {
   table_ = table;
@@ -243,6 +350,12 @@ void AppendErrorAnswer(std::string& out, int number, const std::string& descript
 
 std::shared_ptr<const TableData> ParseAnswer(std::unique_ptr<char[]> bytes, std::size_t size) {
   return std::make_shared<AnswerTable>(std::move(bytes), size);
+}
+
+bool LooksLikeJet(std::string_view head) {
+  return head.size() >= 20 && head[0] == 0 &&
+         (head.substr(4, 16) == std::string_view("Standard Jet DB\0", 16) ||
+          head.substr(4, 16) == std::string_view("Standard ACE DB\0", 16));
 }
 
 std::string Jet4Text(const unsigned char* p, std::size_t n) {

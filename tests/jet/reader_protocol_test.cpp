@@ -1,7 +1,7 @@
 // The reader's answer as the program takes it: every value kind back as it
 // was stored, and an answer cut short or pointing outside itself refused
 // whole, never read past its end.
-#include "platform/jet/mdb_answer.h"
+#include "platform/jet/reader_protocol.h"
 
 #include <gtest/gtest.h>
 
