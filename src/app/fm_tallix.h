@@ -92,6 +92,7 @@ class FmTallix {
   Transfer& Inet1() { return parts_.Inet1; }
   const files::PathMap& Paths() const { return parts_.paths; }
   LogWriter& Log() { return log_; }
+  const Clock& GetClock() const { return parts_.clock; }
 
  private:
   FmTallixParts parts_;

@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
   if (!program->log_note().empty()) std::cerr << program->log_note() << std::endl;
 
   if (!o.once && !o.headless) {
-    return RunWindow(argc, argv, program->paths(), [&](FormControl& form, CommonDialog& dialog) {
-      return program->For(form, dialog);
-    });
+    return RunWindow(
+        argc, argv, program->paths(),
+        [&](FormControl& form, CommonDialog& dialog) { return program->For(form, dialog); },
+        {.screen = o.screen, .operator_screen = o.operator_screen});
   }
   HeadlessForm form;
   TerminalDialog dialog;
