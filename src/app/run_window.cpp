@@ -182,21 +182,28 @@ void TallixWindow::FitToRoom(const RoomSettings& settings) {
     remain_->Sync();
     UpdateRoom();
   };
+  // The bars stand over the filler column, the rows' height, in the grid's
+  // viewport: painted by the grid, so that scrolling moves only the rows.
   auto place = [this](const PictureBox& bar) {
-    const int filler = FillerColumn();
     const double design = fm_->GridRank.Height();
-    const int top = grid_->y(), height = grid_->height();
-    const int y0 =
-        design > 0 ? top + static_cast<int>(std::lround(bar.Top() / design * height)) : top;
-    const int y1 =
-        design > 0
-            ? top + static_cast<int>(std::lround((bar.Top() + bar.Height()) / design * height))
-            : top;
-    return QRect(grid_->x() + grid_->columnViewportPosition(filler), y0, grid_->columnWidth(filler),
-                 std::max(0, y1 - y0));
+    const int height = grid_->viewport()->height();
+    auto y = [&](double twips) {
+      return design > 0 ? static_cast<int>(std::lround(twips / design * height)) : 0;
+    };
+    const int y0 = y(bar.Top()), y1 = y(bar.Top() + bar.Height());
+    grid_->viewport()->update();
+    return QRect(grid_->columnViewportPosition(FillerColumn()), y0,
+                 grid_->columnWidth(FillerColumn()), std::max(0, y1 - y0));
   };
   elapsed_->Place = place;
   remain_->Place = place;
+  elapsed_->hide();
+  remain_->hide();
+  grid_->Overlays = [this] {
+    return std::vector<GridView::Overlay>{
+        {elapsed_->geometry(), ToQColor(fm_->PicElapsed.BackColor())},
+        {remain_->geometry(), ToQColor(fm_->PicRemain.BackColor())}};
+  };
   form_->Resized = [this] { LayOutRoom(); };
   room_timer_.setInterval(1000);
   QObject::connect(&room_timer_, &QTimer::timeout, form_.get(), [this] { UpdateRoom(); });

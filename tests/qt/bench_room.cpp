@@ -11,8 +11,11 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -96,24 +99,32 @@ void Watch(benchmark::State& state, int tables, const char* screen_name) {
   RoomDesign design;
   for (const RankingColumn& c : RankingColumns()) design.widths.push_back(c.width / 15);
   design.stretch = NameColumns();
-  view.FitToRoom(design, [&] {
-    return QRect(0, band.height(), form.width(), form.height() - band.height());
-  });
+  view.FitToRoom(
+      design, [&] { return QRect(0, band.height(), form.width(), form.height() - band.height()); });
   PictureBox bar_model;
   bar_model.SetHeight(grid.Height());
   bar_model.SetBackColor(RGB(0, 0, 128));
   BarView bar(bar_model, form);
+  // The clock bar as the window paints it for the room: by the grid.
   bar.Place = [&](const PictureBox&) {
-    return QRect(view.columnViewportPosition(4), band.height(), view.columnWidth(4),
-                 view.height());
+    return QRect(view.columnViewportPosition(4), 0, view.columnWidth(4), view.viewport()->height());
   };
   bar.Sync();
+  bar.hide();
+  view.Overlays = [&] {
+    return std::vector<GridView::Overlay>{{bar.geometry(), QColor(0, 0, 128)}};
+  };
   // The band's clock ticks each second, as the window's does.
   int seconds = 900;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    band.Show({.title = "Tuesday Pairs Session 1", .round = "Round 3", .clock_on = true,
-               .seconds_left = --seconds, .clock_back = QColor(128, 0, 0)});
+    RoomFacts facts;
+    facts.title = "Tuesday Pairs Session 1";
+    facts.round = "Round 3";
+    facts.clock_on = true;
+    facts.seconds_left = --seconds;
+    facts.clock_back = QColor(128, 0, 0);
+    band.Show(facts);
   });
   tick.start(1000);
   form.show();
@@ -124,15 +135,19 @@ void Watch(benchmark::State& state, int tables, const char* screen_name) {
   for (auto _ : state) {
     form.frames_ms.clear();
     const double before = CpuMs();
-    QDeadlineTimer deadline(window_ms);
-    while (!deadline.hasExpired())
-      app.processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(deadline.remainingTime()));
+    QEventLoop loop;
+    QTimer::singleShot(window_ms, &loop, &QEventLoop::quit);
+    loop.exec();
     const double used = CpuMs() - before;
     state.counters["cpu_ms_per_min"] = used * 60000.0 / window_ms;
     state.counters["core_percent"] = 100.0 * used / window_ms;
     state.counters["frames"] = static_cast<double>(form.frames_ms.size());
-    state.counters["max_frame_ms"] =
-        form.frames_ms.empty() ? 0 : *std::max_element(form.frames_ms.begin(), form.frames_ms.end());
+    std::vector<double> frames = form.frames_ms;
+    std::sort(frames.begin(), frames.end());
+    state.counters["max_frame_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["median_frame_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["frames_over_20ms"] = static_cast<double>(
+        std::count_if(frames.begin(), frames.end(), [](double f) { return f > 20; }));
   }
   state.counters["scrolling"] = view.Scrolling();
 }

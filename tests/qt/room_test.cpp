@@ -38,12 +38,12 @@ RoomDesign Design() {
 
 // The demo's players, two to a pair, as its session names them.
 std::string PairName(int i) {
-  static const char* first[] = {"Alice", "Bernard", "Chloe",  "Dennis", "Edith",   "Frank",
-                                "Grace", "Hugh",    "Irene",  "James",  "Karen",   "Leo",
-                                "Maud",  "Nigel",   "Olive",  "Percy",  "Queenie", "Ralph"};
-  static const char* last[] = {"Archer", "Baker", "Carter", "Dawson", "Ellis",  "Fisher",
-                               "Gray",   "Harper", "Irwin", "Jones",  "Knight", "Lowe",
-                               "Mason",  "North", "Owen",  "Price",  "Quinn",  "Reed"};
+  static const char* first[] = {"Alice", "Bernard", "Chloe", "Dennis", "Edith",   "Frank",
+                                "Grace", "Hugh",    "Irene", "James",  "Karen",   "Leo",
+                                "Maud",  "Nigel",   "Olive", "Percy",  "Queenie", "Ralph"};
+  static const char* last[] = {"Archer", "Baker",  "Carter", "Dawson", "Ellis",  "Fisher",
+                               "Gray",   "Harper", "Irwin",  "Jones",  "Knight", "Lowe",
+                               "Mason",  "North",  "Owen",   "Price",  "Quinn",  "Reed"};
   const int a = (2 * i) % 18, b = (2 * i + 1) % 18;
   return std::string(first[a]) + " " + last[a] + " & " + first[b] + " " + last[b];
 }
@@ -169,22 +169,25 @@ TEST_F(RoomWindowTest, TheBandShowsTitleRoundAndTimeLeftAboveTheGrid) {
   ASSERT_TRUE(facts.clock_on);
   const SessionState& s = window->Window().s;
   EXPECT_EQ(facts.seconds_left, s.SecondsRemaining);
-  EXPECT_EQ(ClockText(facts.seconds_left),
-            QString("%1:%2").arg(s.SecondsRemaining / 60).arg(s.SecondsRemaining % 60, 2, 10,
-                                                              QChar('0')));
+  EXPECT_EQ(ClockText(facts.seconds_left), QString("%1:%2")
+                                               .arg(s.SecondsRemaining / 60)
+                                               .arg(s.SecondsRemaining % 60, 2, 10, QChar('0')));
   EXPECT_FALSE(window->Waiting()->isVisible());
 
   // The band across the top, the grid under it to the foot of the screen,
   // the clock bars over the filler column from the headings to the foot.
   GridView& grid = window->Grid();
   EXPECT_EQ(band->geometry(), QRect(0, 0, form.width(), band->height()));
-  EXPECT_EQ(grid.geometry(), QRect(0, band->height(), form.width(), form.height() - band->height()));
+  EXPECT_EQ(grid.geometry(),
+            QRect(0, band->height(), form.width(), form.height() - band->height()));
   const QImage shot = form.grab().toImage();
   // The clock's box at the band's right end, in the remaining-time bar's colour.
-  EXPECT_EQ(shot.pixelColor(form.width() - 3, band->height() / 2),
+  const double dpr = shot.devicePixelRatio();  // 2 on the 4K screen
+  EXPECT_EQ(shot.pixelColor(QPoint(form.width() - 3, band->height() / 2) * dpr),
             ToQColor(ClockColour(s.SecondsRemaining)));
-  const QWidget* bar = form.childAt(grid.columnViewportPosition(4) + 2, form.height() - 3);
-  EXPECT_NE(dynamic_cast<const BarView*>(bar), nullptr);
+  // The remaining-time bar at the foot of the filler column.
+  EXPECT_EQ(shot.pixelColor(QPoint(grid.columnViewportPosition(4) + 2, form.height() - 3) * dpr),
+            ToQColor(window->Window().PicRemain.BackColor()));
 
   // A minute on, the band's clock counts down with the pass's own count.
   clock.Advance(61);
@@ -206,7 +209,8 @@ TEST_F(RoomWindowTest, BeforeTheFirstResultTheRoomSeesTitleSeatedPairsAndClock) 
   EXPECT_EQ(lines[0], "Tuesday Pairs");
   EXPECT_EQ(lines[1], "waiting for the first results");
   // The pairs at round 1, with the names as typed at the tables.
-  EXPECT_EQ(lines[2], "Table 1:  1 Alice Archer & Bernard Baker  –  1 Chloe Carter & Dennis Dawson");
+  EXPECT_EQ(lines[2],
+            "Table 1:  1 Alice Archer & Bernard Baker  –  1 Chloe Carter & Dennis Dawson");
   EXPECT_EQ(lines.size(), 2 + 7 + 1);
   EXPECT_EQ(lines.back(), ClockText(window->Band()->Facts().seconds_left));
   EXPECT_TRUE(window->Band()->Facts().waiting);

@@ -3,9 +3,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/qt/qt_form.h"
 #include "platform/qt/screen_fonts.h"
@@ -196,6 +198,21 @@ bool GridView::ScrollStep() {
     scroll_pause_ = 75;
   }
   return true;
+}
+
+void GridView::paintEvent(QPaintEvent* e) {
+  QTableWidget::paintEvent(e);
+  if (!Overlays) return;
+  QPainter p(viewport());
+  for (const Overlay& o : Overlays()) p.fillRect(o.rect, o.colour);
+}
+
+void GridView::scrollContentsBy(int dx, int dy) {
+  QTableWidget::scrollContentsBy(dx, dy);
+  // The moved pixels carried the bars' edges along: paint them where they stand.
+  if (Overlays)
+    for (const Overlay& o : Overlays())
+      viewport()->update(o.rect.adjusted(0, -abs(dy), 0, abs(dy)));
 }
 
 void GridView::keyPressEvent(QKeyEvent* e) {

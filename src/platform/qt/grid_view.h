@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/grid/grid.h"
 #include "platform/qt/room_layout.h"
@@ -47,9 +48,19 @@ class GridView : public QTableWidget {
   bool Scrolling() const { return scroll_timer_.isActive(); }
   // Runs after each layout for the room, for the views placed by the grid.
   std::function<void()> LaidOut;
+  // Coloured rectangles (in the viewport's pixels) painted over the rows,
+  // where they stay while the rows scroll under them: the clock bars. A
+  // widget over the grid would make every scroll step repaint the whole grid.
+  struct Overlay {
+    QRect rect;
+    QColor colour;
+  };
+  std::function<std::vector<Overlay>()> Overlays;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   void FitRoom();

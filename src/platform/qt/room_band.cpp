@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -44,28 +45,38 @@ RoomBand::RoomBand(QWidget* parent) : QWidget(parent) {
 
 void RoomBand::Show(const RoomFacts& facts) {
   if (facts == facts_) return;
+  RoomFacts ticked = facts_;
+  ticked.seconds_left = facts.seconds_left;
+  ticked.clock_back = facts.clock_back;
+  const bool clock_only = ticked == facts;
   facts_ = facts;
-  update();
+  // Each second only the clock's box is painted again.
+  update(clock_only ? ClockBox() : rect());
 }
 
-void RoomBand::paintEvent(QPaintEvent*) {
+QRect RoomBand::ClockBox() const {
+  const int h = height(), pad = h / 4;
+  const int w = QFontMetrics(PixelFont(h * 6 / 10, true)).horizontalAdvance("00:00") + 2 * pad;
+  return QRect(width() - w, 0, w, h);
+}
+
+void RoomBand::paintEvent(QPaintEvent* e) {
   ++paints_;
   QPainter p(this);
-  p.fillRect(rect(), kBandBack);
   const int h = height(), pad = h / 4;
   const QFont font = PixelFont(h * 6 / 10, true);
   int right = width() - pad;
   if (facts_.clock_on) {
     // The clock in the remaining-time bar's colour, white figures.
-    const QString clock = ClockText(facts_.seconds_left);
-    const int w = QFontMetrics(font).horizontalAdvance("00:00") + 2 * pad;
-    const QRect box(width() - w, 0, w, h);
+    const QRect box = ClockBox();
     p.fillRect(box, facts_.clock_back);
     p.setPen(Qt::white);
     p.setFont(font);
-    p.drawText(box, Qt::AlignCenter, clock);
+    p.drawText(box, Qt::AlignCenter, ClockText(facts_.seconds_left));
     right = box.left() - pad;
+    if (box.contains(e->rect())) return;
   }
+  p.fillRect(QRect(0, 0, right + pad, h), kBandBack);
   p.setPen(kBandText);
   QString middle = facts_.round;
   if (!facts_.section.isEmpty())

@@ -16,9 +16,9 @@ struct RoomFacts {
   QString round;    // "Round 3", "" before the first result
   bool clock_on = false;
   int seconds_left = 0;
-  QColor clock_back;            // the remaining-time bar's colour
-  QStringList seated;           // "Table 1: NS 1 Ann & Bob – EW 8 Cy & Di", as typed
-  bool waiting = false;         // no result yet
+  QColor clock_back;     // the remaining-time bar's colour
+  QStringList seated;    // "Table 1: NS 1 Ann & Bob – EW 8 Cy & Di", as typed
+  bool waiting = false;  // no result yet
   bool operator==(const RoomFacts&) const = default;
 };
 
@@ -34,9 +34,10 @@ class RoomBand : public QWidget {
   int Paints() const { return paints_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
+  QRect ClockBox() const;
   RoomFacts facts_;
   int paints_ = 0;
 };

@@ -29,24 +29,23 @@ RoomLayout LayOutRoom(const RoomDesign& design, int width, int height, int rows)
   const int n = std::max(rows, 1);
   double fixed = 0, stretch = 0;
   for (std::size_t k = 0; k < design.widths.size(); ++k) {
-    const bool names =
-        std::find(design.stretch.begin(), design.stretch.end(), static_cast<int>(k)) !=
-        design.stretch.end();
+    const bool names = std::find(design.stretch.begin(), design.stretch.end(),
+                                 static_cast<int>(k)) != design.stretch.end();
     (names ? stretch : fixed) += design.widths[k];
   }
   const double names = std::max<std::size_t>(design.stretch.size(), 1);
   const double per_px = 1.0 / design.font_px;  // design widths scale with the font
 
   // Tallest text that lets every row and the headings fit the height.
-  const double by_height =
-      height / (n * kRowPerFont + kHeadingPerFont * kHeadingRowPerFont);
+  const double by_height = height / (n * kRowPerFont + kHeadingPerFont * kHeadingRowPerFont);
   // Widest text that keeps the fixed columns at their design proportions
   // and every name whole.
   const double name_need = design.widest_stretch_text * per_px + 2 * kNamePadding;
-  const double by_width = std::min(width / (fixed * per_px + names * name_need),
-                                   width / ((fixed + stretch) * per_px));
+  const double by_width =
+      std::min(width / (fixed * per_px + names * name_need), width / ((fixed + stretch) * per_px));
   const int floor_px = LegibleFontPx(height), ceiling_px = LargestFontPx(height);
-  const double font = std::clamp(std::min(by_height, by_width), double(floor_px), double(ceiling_px));
+  const double font =
+      std::clamp(std::min(by_height, by_width), double(floor_px), double(ceiling_px));
   out.font_px = static_cast<int>(std::floor(font));
   out.heading_font_px = std::max(1, static_cast<int>(std::lround(font * kHeadingPerFont)));
   out.heading_height = static_cast<int>(std::lround(out.heading_font_px * kHeadingRowPerFont));
