@@ -133,16 +133,18 @@ TEST_P(RoomGridTest, RowsFillTheScreenOrScrollThroughAndNothingIsCut) {
               view.columnWidth(k) - header_margins)
         << heading->text().toStdString();
   }
-  // At 7 tables no cell is cut short: every name is drawn whole.
-  if (tables == 7) {
-    const int cell_margins =
-        2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-    const QFontMetrics metrics(view.font());
-    for (int r = 0; r < tables; ++r)
-      for (int k = 0; k < 9; ++k)
-        EXPECT_LE(metrics.horizontalAdvance(view.item(r, k)->text()),
-                  view.columnWidth(k) - cell_margins)
-            << r << "," << k << ": " << view.item(r, k)->text().toStdString();
+  // Positions, pairs and percentages are always drawn whole; at 7 tables
+  // every name too.
+  const int cell_margins =
+      2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+  const QFontMetrics metrics(view.font());
+  for (int r = 0; r < tables; ++r) {
+    for (int k = 0; k < 9; ++k) {
+      if ((k == 2 || k == 7) && tables != 7) continue;
+      EXPECT_LE(metrics.horizontalAdvance(view.item(r, k)->text()),
+                view.columnWidth(k) - cell_margins)
+          << r << "," << k << ": " << view.item(r, k)->text().toStdString();
+    }
   }
 }
 

@@ -138,12 +138,12 @@ void GridView::FitRoom() {
   QFont cell_font = ScreenFont(cell.Name, cell.Size, cell.Bold, cell.Italic);
   cell_font.setPixelSize(static_cast<int>(design.font_px));
   const QFontMetrics design_metrics(cell_font);
-  double widest = 0;
+  design.widest_text.assign(columnCount(), 0);
   for (int r = 0; r < model_.Rows(); ++r)
-    for (int k : design.stretch)
-      widest = std::max<double>(widest, design_metrics.horizontalAdvance(
-                                            QString::fromStdString(model_.DisplayText(r, k))));
-  design.widest_stretch_text = widest;
+    for (int k = 0; k < columnCount(); ++k)
+      design.widest_text[k] = std::max<double>(
+          design.widest_text[k],
+          design_metrics.horizontalAdvance(QString::fromStdString(model_.DisplayText(r, k))));
   layout_ = LayOutRoom(design, area.width(), area.height(), model_.Rows());
 
   cell_font.setPixelSize(layout_.font_px);

@@ -12,12 +12,12 @@ constexpr double kRowPerFont = 1.6;
 constexpr double kHeadingPerFont = 2.0 / 3.0;
 constexpr double kHeadingRowPerFont = 1.7;
 // Room on each side of a name, as a share of the font.
-constexpr double kNamePadding = 0.6;
+constexpr double kNamePadding = 0.3;
 
 }  // namespace
 
 int LegibleFontPx(int height) {
-  return std::max(16, height / 40);
+  return std::max(14, height / 50);
 }
 
 int LargestFontPx(int height) {
@@ -27,22 +27,35 @@ int LargestFontPx(int height) {
 RoomLayout LayOutRoom(const RoomDesign& design, int width, int height, int rows) {
   RoomLayout out;
   const int n = std::max(rows, 1);
-  double fixed = 0, stretch = 0;
-  for (std::size_t k = 0; k < design.widths.size(); ++k) {
-    const bool names = std::find(design.stretch.begin(), design.stretch.end(),
-                                 static_cast<int>(k)) != design.stretch.end();
-    (names ? stretch : fixed) += design.widths[k];
+  const std::size_t columns = design.widths.size();
+  auto stretches = [&](std::size_t k) {
+    return std::find(design.stretch.begin(), design.stretch.end(), static_cast<int>(k)) !=
+           design.stretch.end();
+  };
+  auto text = [&](std::size_t k) {
+    return k < design.widest_text.size() ? design.widest_text[k] : 0.0;
+  };
+  // What each column needs at the design font: a fixed column its design
+  // width or its widest text, whichever is more; a name column its text.
+  const double padding = 2 * kNamePadding * design.font_px;
+  double fixed = 0, all_design = 0, need = 0;
+  for (std::size_t k = 0; k < columns; ++k) {
+    all_design += design.widths[k];
+    const double own = text(k) > 0 ? text(k) + padding : 0;
+    if (stretches(k)) {
+      need += own;
+    } else {
+      fixed += std::max(design.widths[k], own);
+    }
   }
-  const double names = std::max<std::size_t>(design.stretch.size(), 1);
+  need += fixed;
   const double per_px = 1.0 / design.font_px;  // design widths scale with the font
 
   // Tallest text that lets every row and the headings fit the height.
   const double by_height = height / (n * kRowPerFont + kHeadingPerFont * kHeadingRowPerFont);
-  // Widest text that keeps the fixed columns at their design proportions
-  // and every name whole.
-  const double name_need = design.widest_stretch_text * per_px + 2 * kNamePadding;
-  const double by_width =
-      std::min(width / (fixed * per_px + names * name_need), width / ((fixed + stretch) * per_px));
+  // Widest text that keeps every column's text whole and the name columns
+  // no narrower than the design's proportions.
+  const double by_width = std::min(width / (need * per_px), width / (all_design * per_px));
   const int floor_px = LegibleFontPx(height), ceiling_px = LargestFontPx(height);
   const double font =
       std::clamp(std::min(by_height, by_width), double(floor_px), double(ceiling_px));
@@ -62,22 +75,19 @@ RoomLayout LayOutRoom(const RoomDesign& design, int width, int height, int rows)
   // Fixed columns scale with the font; the name columns share what is left.
   const double scale = font * per_px;
   int used = 0;
-  out.widths.resize(design.widths.size());
-  for (std::size_t k = 0; k < design.widths.size(); ++k) {
-    if (std::find(design.stretch.begin(), design.stretch.end(), static_cast<int>(k)) !=
-        design.stretch.end())
-      continue;
-    out.widths[k] = static_cast<int>(std::lround(design.widths[k] * scale));
+  out.widths.resize(columns);
+  for (std::size_t k = 0; k < columns; ++k) {
+    if (stretches(k)) continue;
+    const double own = text(k) > 0 ? text(k) + padding : 0;
+    out.widths[k] = static_cast<int>(std::ceil(std::max(design.widths[k], own) * scale));
     used += out.widths[k];
   }
   const int left = std::max(0, width - used);
-  for (std::size_t i = 0; i < design.stretch.size(); ++i) {
-    const int k = design.stretch[i];
-    const int share = static_cast<int>(left / design.stretch.size());
+  const int names = static_cast<int>(design.stretch.size());
+  for (int i = 0; i < names; ++i) {
+    const int share = left / names;
     // The last name column takes the rounding, so the columns end at the edge.
-    out.widths[k] = i + 1 == design.stretch.size()
-                        ? left - share * static_cast<int>(design.stretch.size() - 1)
-                        : share;
+    out.widths[design.stretch[i]] = i + 1 == names ? left - share * (names - 1) : share;
   }
   return out;
 }

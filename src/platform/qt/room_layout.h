@@ -8,10 +8,11 @@
 namespace tallix::qt {
 
 struct RoomDesign {
-  std::vector<double> widths;      // each column's design width, pixels at the design font
-  std::vector<int> stretch;        // the name columns: they take the width left over
-  double font_px = 24;             // the cells' design font (18 points at 96 dpi)
-  double widest_stretch_text = 0;  // the widest name, pixels at font_px
+  std::vector<double> widths;  // each column's design width, pixels at the design font
+  std::vector<int> stretch;    // the name columns: they take the width left over
+  double font_px = 24;         // the cells' design font (18 points at 96 dpi)
+  // Each column's widest text, pixels at font_px (none: nothing to fit).
+  std::vector<double> widest_text;
 };
 
 struct RoomLayout {
