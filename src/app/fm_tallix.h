@@ -20,6 +20,7 @@
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
+#include "session/sections.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -41,6 +42,8 @@ struct FmTallixParts {
   std::string ftp_password = "qoradu";
   spreadsheet::Spreadsheet* workbook = nullptr;  // none: the appendix cannot be printed
   AppendixLayout appendix_layout = AppendixLayout::kStandard;
+  std::string section = {};     // follow only the section of this letter; "" all of them
+  double section_seconds = 10;  // with several sections: how long each stays on screen
 };
 
 class FmTallix {
@@ -66,6 +69,9 @@ class FmTallix {
   void PrintAppendix();
   // Each tick: disable the timer, run a pass (which re-enables it).
   void Timer1_Timer();
+  // With several sections, each tick puts the next section that has results
+  // on screen, unless the operator holds the one there (Alt+F3).
+  void TurnTimer_Timer();
   void GetBWSData();
   void WriteLog(const std::string& message) { log_.WriteLog(message); }
 
@@ -81,11 +87,22 @@ class FmTallix {
   const std::string& PageFailure() const { return refresh_.page_failure; }
   bool Publishing() const { return !parts_.ftp_host.empty(); }
 
+  // The sections followed, in the Section table's order, each with its
+  // letter, description and state (`s` is the first one's): one section
+  // for a one-section database or --section. Read-only for the page's and
+  // the header's makers.
+  const Sections& SectionsFollowed() const { return sections_; }
+  // The index in SectionsFollowed() of the section on screen.
+  int SectionOnScreen() const { return refresh_.on_screen; }
+  // The operator holds the section on screen: the turns stop until released.
+  bool SectionHeld() const { return held_; }
+
   SessionState s;
   Grid GridRank;  // with the ranking's columns
   PictureBox PicRemain;
   PictureBox PicElapsed;
   Timer Timer1;
+  Timer TurnTimer;  // takes turns between sections; off with one section
 
   FormControl& Form() { return parts_.form; }
   CommonDialog& CommonDialog1() { return parts_.CommonDialog1; }
@@ -97,7 +114,9 @@ class FmTallix {
  private:
   FmTallixParts parts_;
   ActivityLog log_;
+  Sections sections_{s};
   RefreshContext refresh_;
+  bool held_ = false;
   bool activated_ = false;
   std::string structure_change_;  // the last one logged, so it is logged once
   std::mutex notes_mutex_;

@@ -59,6 +59,8 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .ftp_password = password_,
       .workbook = choices_.workbook ? choices_.workbook : &office_,
       .appendix_layout = options_.appendix_layout,
+      .section = options_.section,
+      .section_seconds = static_cast<double>(options_.section_seconds),
   };
 }
 

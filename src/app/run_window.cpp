@@ -110,6 +110,8 @@ TallixWindow::TallixWindow(const files::PathMap& paths, const PartsFactory& make
   remain_ = new BarView(fm_->PicRemain, *form_);  // in front of the elapsed bar
   timer_ = std::make_unique<QtTimer>(
       fm_->Timer1, [this] { Guarded("Timer1_Timer", [this] { fm_->Timer1_Timer(); }); });
+  turn_timer_ = std::make_unique<QtTimer>(
+      fm_->TurnTimer, [this] { Guarded("TurnTimer_Timer", [this] { fm_->TurnTimer_Timer(); }); });
   grid_->KeyDown = [this](int16_t code, int16_t shift) {
     Guarded("GridRank_KeyDown", [&] { fm_->GridRank_KeyDown(code, shift); });
   };
@@ -131,7 +133,9 @@ TallixWindow::~TallixWindow() {
   fm_->PicElapsed.Changed = nullptr;
   fm_->PicRemain.Changed = nullptr;
   fm_->Timer1.Changed = nullptr;
+  fm_->TurnTimer.Changed = nullptr;
   timer_.reset();
+  turn_timer_.reset();
   delete grid_;
   delete elapsed_;
   delete remain_;
@@ -223,14 +227,23 @@ void TallixWindow::LayOutRoom() {
 }
 
 RoomFacts TallixWindow::Facts() const {
-  const SessionState& s = fm_->s;
+  // The room's clock is the first section's; titles, seats and names are
+  // those of the section on screen.
+  const SessionState& room = fm_->s;
+  const Sections& sections = fm_->SectionsFollowed();
+  const int on_screen = std::clamp(fm_->SectionOnScreen(), 0, sections.Count() - 1);
+  const SessionState& s = *sections[on_screen].s;
   RoomFacts f;
+  if (sections.Several()) {
+    f.section = QString::fromStdString("Section " + sections[on_screen].Letter) +
+                (fm_->SectionHeld() ? " (held)" : "");
+  }
   f.title = QString::fromStdString(s.SessionTitle).trimmed();
   f.waiting = fm_->GridRank.Rows() == 0;
   if (!f.waiting) f.round = RoundOf(form_->Caption());
-  f.clock_on = s.RoundSeconds > 0;
+  f.clock_on = room.RoundSeconds > 0;
   if (f.clock_on) {
-    f.seconds_left = SecondsLeft(s, fm_->GetClock().Now());
+    f.seconds_left = SecondsLeft(room, fm_->GetClock().Now());
     f.clock_back = ToQColor(ClockColour(f.seconds_left));
   }
   if (f.waiting) {
@@ -289,7 +302,9 @@ void TallixWindow::Fail(const QString& report) {
   failure_ = report;
   // The timer may have been armed before the failure: nothing runs after it.
   fm_->Timer1.Changed = nullptr;
+  fm_->TurnTimer.Changed = nullptr;
   timer_.reset();
+  turn_timer_.reset();
   std::cerr << report.toStdString() << std::endl;
   if (ShowReport) ShowReport(report);
   if (Finished) Finished(false);

@@ -97,6 +97,7 @@ class TallixWindow {
   qt::RoomBand* band_ = nullptr;
   qt::WaitingPanel* waiting_ = nullptr;
   QTimer room_timer_;
+  std::unique_ptr<qt::QtTimer> turn_timer_;  // the sections' turns on screen
   QString failure_;
   bool started_ = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/grid/grid.h"
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
+#include "session/sections.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -33,9 +34,20 @@ struct RefreshContext {
   // How the last pass ended for the page: written, or the reason it was not.
   bool page_written = false;
   std::string page_failure = {};
+  // The sections followed, `s` being the first one's state; none: `s` alone.
+  Sections* sections = nullptr;
+  // With several sections: the one whose ranking and caption are on screen.
+  int on_screen = 0;
 };
 
 void GetBWSData(RefreshContext& c);
+
+// With several sections: puts section `index` on screen, its caption and
+// its rows, when a pass has had results for it; false otherwise.
+bool ShowSection(RefreshContext& c, int index);
+
+// "Rankings:  " title "; Section B; Round " n: the caption of a section of a room.
+std::string SectionCaption(const Section& section);
 
 // The clock bar's colour for the seconds left in the round.
 Colour ClockColour(int seconds_remaining);
