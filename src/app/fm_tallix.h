@@ -126,6 +126,7 @@ class FmTallix {
   const files::PathMap& Paths() const { return parts_.paths; }
   LogWriter& Log() { return log_; }
   const std::string& LogPath() const { return parts_.log_path; }
+  const Clock& GetClock() const { return parts_.clock; }
 
  private:
   FmTallixParts parts_;

@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
   if (!program->warning().empty()) std::cerr << program->warning() << std::endl;
 
   if (!o.once && !o.headless) {
-    return RunWindow(argc, argv, program->paths(), [&](FormControl& form, CommonDialog& dialog) {
-      return program->For(form, dialog);
-    });
+    return RunWindow(
+        argc, argv, program->paths(),
+        [&](FormControl& form, CommonDialog& dialog) { return program->For(form, dialog); },
+        {.screen = o.screen, .operator_screen = o.operator_screen});
   }
   HeadlessForm form;
   TerminalDialog dialog;

@@ -36,8 +36,10 @@ struct Options {
   bool live_page = true;                    // ranking.json and live.html beside the page
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
-  std::string section = {};  // follow only the section of this letter; "" every section
-  int section_seconds = 10;  // with several sections: seconds each stays on screen
+  std::string screen = {};           // the window's screen, "N" or a name; "" for the usual one
+  std::string operator_screen = {};  // where dialogs open; "" for the primary
+  std::string section = {};          // follow only the section of this letter; "" every section
+  int section_seconds = 10;          // with several sections: seconds each stays on screen
   bool version = false;
   bool help = false;
   std::string command_line = {};  // every argument that is not an option, for "/?"
@@ -167,6 +169,12 @@ inline const std::vector<OptionRow>& OptionTable() {
       Milliseconds("--refresh-ms", "N", &Options::refresh_ms,
                    "takes a number of milliseconds, with --headless",
                    "with --headless, for tests: refresh every N ms"),
+      Text("--screen", "N|NAME", &Options::screen,
+           "the window full screen on screen N (from 1) or the screen so named\n"
+           "(default: the second monitor, else the only one)"),
+      Text("--operator-screen", "N|NAME", &Options::operator_screen,
+           "where the operator's dialogs open (default: the primary screen when\n"
+           "the window is on another)"),
       Switch("--version", &Options::version, "print the version and exit"),
       Switch("--help", &Options::help, "print this text and exit (also -h)"),
   };

@@ -3,6 +3,7 @@
 // the grid's column initialisation, then the window is shown; start-up runs
 // when it is first activated. A failed start-up is reported with the error's
 // number and description and ends the program with status 1.
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -17,10 +18,26 @@ namespace tallix {
 namespace qt {
 class BarView;
 class GridView;
+class RoomBand;
+class WaitingPanel;
+struct RoomFacts;
 class QtDialog;
 class QtForm;
 class QtTimer;
 }  // namespace qt
+
+// How the program's window meets the room (the tests' windows keep the
+// grid's design look unless they ask for this).
+struct RoomSettings {
+  std::string screen;  // "N" (from 1) or a screen's name; "" for the usual choice
+  std::string
+      operator_screen;  // where dialogs open; "" for the primary when the window is not on it
+  bool scroll = true;   // rows that do not fit scroll by themselves
+};
+
+// The screen a "N" or name stands for among the application's screens;
+// nullptr when there is none such.
+QScreen* FindScreen(const std::string& which);
 
 // The window's parts around the two Qt controls the window is made with.
 using PartsFactory = std::function<FmTallixParts(FormControl& form, CommonDialog& dialog)>;
@@ -45,6 +62,18 @@ class TallixWindow {
   std::function<void(const QString& report)> ShowReport;
   std::function<void(bool ok)> Finished;
 
+  // The ranking fills the screen the window is on (or `settings.screen`,
+  // full screen) under a band with the title, round and time left; before
+  // the first result a waiting screen stands in the grid's place. Before
+  // Show; an unknown screen is a start-up failure.
+  void FitToRoom(const RoomSettings& settings);
+  // What the band and the waiting screen show now.
+  qt::RoomFacts Facts() const;
+  // Brings the band and the waiting screen up to date (each second).
+  void UpdateRoom();
+  qt::RoomBand* Band() { return band_; }
+  qt::WaitingPanel* Waiting() { return waiting_; }
+
   FmTallix& Window() { return *fm_; }
   qt::QtForm& Form() { return *form_; }
   qt::GridView& Grid() { return *grid_; }
@@ -64,7 +93,11 @@ class TallixWindow {
   qt::BarView* elapsed_ = nullptr;
   qt::BarView* remain_ = nullptr;
   std::unique_ptr<qt::QtTimer> timer_;
-  QTimer* watch_ = nullptr;                  // looks at the database between the ticks
+  QTimer* watch_ = nullptr;  // looks at the database between the ticks
+  void LayOutRoom();
+  qt::RoomBand* band_ = nullptr;
+  qt::WaitingPanel* waiting_ = nullptr;
+  QTimer room_timer_;
   std::unique_ptr<qt::QtTimer> turn_timer_;  // the sections' turns on screen
   QString failure_;
   bool started_ = false;
@@ -72,6 +105,11 @@ class TallixWindow {
 
 // The whole windowed run: QApplication, the window, the event loop. Returns
 // the program's exit status.
-int RunWindow(int& argc, char** argv, const files::PathMap& paths, const PartsFactory& make);
+int RunWindow(int& argc, char** argv, const files::PathMap& paths, const PartsFactory& make,
+              const RoomSettings& room = {});
+
+// Why no window can be opened here ("" when a display seems to be there):
+// no DISPLAY for the X platform, or one that does not answer.
+std::string MissingDisplay();
 
 }  // namespace tallix

@@ -127,6 +127,27 @@ TEST(ProgramStartUp, EachFailureNamesThePathAndTheNextStep) {
   }
 }
 
+// A window start where no display answers says so the program's way: no
+// DISPLAY, a local display with no server, a display over loopback where
+// nothing listens (found out by the toolkit itself).
+TEST(ProgramStartUp, WithoutADisplayTheWindowSaysSoAndExits1) {
+  DriveC drive;
+  WriteSession(drive);
+  const std::string run =
+      kTallix + " --drive-c " + drive.Root().string() + " --log " + drive.Host("TallixLog.txt");
+  for (const std::string env :
+       {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 ",
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=127.0.0.1:97 "}) {
+    SCOPED_TRACE(env);
+    const Outcome r = RunCommand(env + run);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Has(r.out, "Tallix could not start: no display (")) << r.out;
+    EXPECT_TRUE(Has(r.out, "; use --headless or --once to run without a window\n")) << r.out;
+    EXPECT_FALSE(Has(r.out, "Reinstalling")) << r.out;
+  }
+}
+
 // A room of two sections: --section follows one of them, an unknown letter
 // stops start-up naming the letters the database has.
 TEST(ProgramStartUp, SectionLetters) {

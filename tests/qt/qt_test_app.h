@@ -28,6 +28,39 @@ class QtApp : public ::testing::Environment {
     int ax = 0, ay = 0, bx = 1920, by = 0;
     if (const char* placed = std::getenv("TALLIX_TEST_SCREENS"))
       std::sscanf(placed, "%d,%d,%d,%d", &ax, &ay, &bx, &by);
+    if (const char* sizes = std::getenv("TALLIX_TEST_SCREEN_SIZES")) {
+      WriteSizes(config, sizes);
+    } else {
+      WriteTwo(config, ax, ay, bx, by);
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    static int argc = 1;
+    static char name[] = "tallix_qt_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+
+  static void WriteSizes(const std::filesystem::path& config, const std::string& sizes) {
+    std::ofstream out(config);
+    out << R"({"screens": [)";
+    int x = 0, n = 0;
+    std::size_t at = 0;
+    while (at < sizes.size()) {
+      std::size_t end = sizes.find(',', at);
+      if (end == std::string::npos) end = sizes.size();
+      int w = 0, h = 0, dpr = 1;
+      std::sscanf(sizes.substr(at, end - at).c_str(), "%dx%d@%d", &w, &h, &dpr);
+      out << (n ? "," : "") << R"({"name": "S)" << n + 1 << R"(", "x": )" << x
+          << R"(, "y": 0, "width": )" << w << R"(, "height": )" << h
+          << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": )" << dpr << "}";
+      x += w / dpr;
+      ++n;
+      at = end + 1;
+    }
+    out << "]}";
+  }
+
+  static void WriteTwo(const std::filesystem::path& config, int ax, int ay, int bx, int by) {
     // The first screen listed is the primary.
     std::ofstream(config) << R"({"screens": [
       {"name": "A", "x": )"
@@ -36,11 +69,6 @@ class QtApp : public ::testing::Environment {
       {"name": "B", "x": )"
                           << bx << R"(, "y": )" << by << R"(, "width": 1280, "height": 1024,
        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "tallix_qt_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
   }
   void TearDown() override {
     delete app_;

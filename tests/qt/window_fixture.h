@@ -42,11 +42,12 @@ class SessionWindowTest : public ::testing::Test {
   ~SessionWindowTest() override { fs::remove_all(drive_c); }
 
   // A 7-table Mitchell with names and two rounds played, and a log naming it today.
-  void WriteSession() {
+  void WriteSession(int rounds = 2) {
     const fs::path json = drive_c / "session.json", bws = drive_c / "Bridgemate" / "Club.bws";
-    const std::string make =
-        "/usr/bin/python3 " TALLIX_SOURCE_DIR "/scripts/demo_session --rounds 2 > " +
-        json.string() + " && " BWSBUILD " " + bws.string() + " " + json.string();
+    const std::string make = "/usr/bin/python3 " TALLIX_SOURCE_DIR
+                             "/scripts/demo_session --rounds " +
+                             std::to_string(rounds) + " > " + json.string() + " && " BWSBUILD " " +
+                             bws.string() + " " + json.string();
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     std::ofstream(drive_c / "Bridgemate" / "BMProLog.log")
         << "01/01/2001 18:00:00 Opening database C:\\Bridgemate\\Old.bws\r\n"
@@ -70,10 +71,12 @@ class SessionWindowTest : public ::testing::Test {
     };
   }
 
-  // The window on the session, shown and through its start-up.
-  std::unique_ptr<TallixWindow> StartWindow() {
-    WriteSession();
+  // The window on the session, shown and through its start-up; with
+  // `room`, laid out for the room as the program lays it out.
+  std::unique_ptr<TallixWindow> StartWindow(int rounds = 2, const RoomSettings* room = nullptr) {
+    WriteSession(rounds);
     auto window = std::make_unique<TallixWindow>(paths, Factory(), screens);
+    if (room) window->FitToRoom(*room);
     window->ShowReport = [](const QString& report) { ADD_FAILURE() << report.toStdString(); };
     window->Show();
     EXPECT_TRUE(testing_app::ProcessUntil(

@@ -1,8 +1,10 @@
-// tallix_snapshot: starts the real window on a session under a drive C:,
-// with two offscreen monitors side by side (1920 x 1080 primary, a second
-// one to its right; or the primary alone with --second none), lets
-// start-up and the first pass run, and saves what the window draws as a PNG.
-//   tallix_snapshot --drive-c DIR [--second WxH|none] OUT.png
+// tallix_snapshot: starts the real window, laid out for the room as the
+// program lays it out, on a session under a drive C:, with two offscreen
+// monitors side by side (a 1920 x 1080 primary, or --primary WxH, and a
+// second one to its right; or the primary alone with --second none), or on
+// the display the environment names (--x11, e.g. Xvfb), lets start-up and
+// the first pass run, and saves what the window draws as a PNG.
+//   tallix_snapshot --drive-c DIR [--primary WxH] [--second WxH|none] [--x11] OUT.png
 #include <unistd.h>
 
 #include <QApplication>
@@ -25,21 +27,25 @@
 
 namespace {
 
-const char kUsage[] = "usage: tallix_snapshot --drive-c DIR [--second WxH|none] OUT.png\n";
+const char kUsage[] =
+    "usage: tallix_snapshot --drive-c DIR [--primary WxH] [--second WxH|none] [--x11] OUT.png\n";
 
 // The offscreen platform's monitors (Xvfb would show Qt only one); no
 // second one when its width is 0.
-std::filesystem::path WriteScreens(int second_width, int second_height) {
+std::filesystem::path WriteScreens(int primary_width, int primary_height, int second_width,
+                                   int second_height) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("tallix_snapshot_screens_" + std::to_string(getpid()) + ".json");
   std::ofstream out(path);
   out << R"({"screens": [
-    {"name": "Primary", "x": 0, "y": 0, "width": 1920, "height": 1080,
+    {"name": "Primary", "x": 0, "y": 0, "width": )"
+      << primary_width << R"(, "height": )" << primary_height << R"(,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})";
   if (second_width > 0) {
     out << R"(,
-    {"name": "Second", "x": 1920, "y": 0, "width": )"
-        << second_width << R"(, "height": )" << second_height << R"(,
+    {"name": "Second", "x": )"
+        << primary_width << R"(, "y": 0, "width": )" << second_width << R"(, "height": )"
+        << second_height << R"(,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})";
   }
   out << "]}";
@@ -51,7 +57,8 @@ std::filesystem::path WriteScreens(int second_width, int second_height) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::string drive_c, out;
-  int second_width = 1920, second_height = 1080;
+  int primary_width = 1920, primary_height = 1080, second_width = 1920, second_height = 1080;
+  bool x11 = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--drive-c" && i + 1 < argc) {
@@ -59,6 +66,14 @@ int main(int argc, char** argv) {
     } else if (a == "--second" && i + 1 < argc && std::string(argv[i + 1]) == "none") {
       ++i;
       second_width = second_height = 0;
+    } else if (a == "--x11") {
+      x11 = true;
+    } else if (a == "--primary" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &primary_width, &primary_height) != 2 ||
+          primary_width <= 0 || primary_height <= 0) {
+        std::cerr << kUsage;
+        return 2;
+      }
     } else if (a == "--second" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%dx%d", &second_width, &second_height) != 2 ||
           second_width <= 0 || second_height <= 0) {
@@ -77,10 +92,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const auto screens_json = WriteScreens(second_width, second_height);
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens_json.string()).c_str(), 1);
+  if (!x11) {
+    const auto screens_json =
+        WriteScreens(primary_width, primary_height, second_width, second_height);
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens_json.string()).c_str(), 1);
+  }
   QApplication app(argc, argv);
-  std::filesystem::remove(screens_json);  // read when the application started
+  if (!x11) {
+    std::filesystem::remove(std::filesystem::temp_directory_path() /
+                            ("tallix_snapshot_screens_" + std::to_string(getpid()) + ".json"));
+  }
 
   using namespace tallix;
   // The program's own parts; publishing stays off, so nothing is uploaded.
@@ -94,6 +115,7 @@ int main(int argc, char** argv) {
       program->paths(),
       [&](FormControl& form, CommonDialog& dialog) { return program->For(form, dialog); }, screens);
   window.ShowReport = nullptr;  // the failure goes to standard error alone
+  window.FitToRoom({});
   window.Show();
   QDeadlineTimer deadline(30000);
   while (!window.StartedUp() && window.Failure().isEmpty() && !deadline.hasExpired())
@@ -105,7 +127,9 @@ int main(int argc, char** argv) {
               << std::endl;
     return 1;
   }
-  QApplication::processEvents();  // the last layout and paint requests
+  // The last layout and paint requests, and the window manager's answer.
+  QDeadlineTimer settle(1000);
+  while (!settle.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
 
   qt::QtForm& form = window.Form();
   const QImage picture = form.grab().toImage();

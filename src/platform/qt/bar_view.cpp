@@ -19,10 +19,14 @@ BarView::BarView(PictureBox& model, QtForm& form) : QWidget(&form), model_(model
 }
 
 void BarView::Sync() {
-  const int left = form_.PixelsX(model_.Left()), top = form_.PixelsY(model_.Top());
-  // Edges rounded, as the grid rounds its column edges.
-  setGeometry(left, top, form_.PixelsX(model_.Left() + model_.Width()) - left,
-              form_.PixelsY(model_.Top() + model_.Height()) - top);
+  if (Place) {
+    setGeometry(Place(model_));
+  } else {
+    const int left = form_.PixelsX(model_.Left()), top = form_.PixelsY(model_.Top());
+    // Edges rounded, as the grid rounds its column edges.
+    setGeometry(left, top, form_.PixelsX(model_.Left() + model_.Width()) - left,
+                form_.PixelsY(model_.Top() + model_.Height()) - top);
+  }
   QPalette p = palette();
   p.setColor(QPalette::Window, ToQColor(model_.BackColor()));
   setPalette(p);

@@ -3,8 +3,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/qt/qt_form.h"
 #include "platform/qt/screen_fonts.h"
@@ -41,7 +44,9 @@ GridView::GridView(Grid& model, QtForm& form)
 
 void GridView::Sync() {
   const double x = form_.TwipsPerPixelX(), y = form_.TwipsPerPixelY();
-  if (x == shown_x_ && y == shown_y_ && model_.LooksLike(shown_)) return;
+  const QRect area = area_ ? area_() : QRect();
+  if (x == shown_x_ && y == shown_y_ && area == shown_area_ && model_.LooksLike(shown_)) return;
+  shown_area_ = area;
   shown_x_ = x;
   shown_y_ = y;
   shown_ = model_;
@@ -101,10 +106,113 @@ void GridView::Sync() {
       it->setBackground(even ? QBrush(back_even) : QBrush(palette().color(QPalette::Base)));
     }
   }
+  if (area_) FitRoom();
   // No cell of a display board stands out as the current one.
   setCurrentIndex(QModelIndex());
   setUpdatesEnabled(true);
   viewport()->update();
+}
+
+void GridView::FitToRoom(RoomDesign design, std::function<QRect()> area, bool scroll) {
+  design_ = std::move(design);
+  area_ = std::move(area);
+  scroll_ = scroll;
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Slow enough to read: 25 pixels a second, three seconds' rest at each end.
+  scroll_timer_.setInterval(40);
+  connect(&scroll_timer_, &QTimer::timeout, this, [this] { ScrollStep(); });
+  Relayout();
+}
+
+void GridView::Relayout() {
+  shown_x_ = 0;  // whatever the model says, lay it out again
+  Sync();
+}
+
+void GridView::FitRoom() {
+  const QRect area = shown_area_;
+  setGeometry(area);
+  RoomDesign design = design_;
+  const GridFont& cell = model_.Font();
+  QFont cell_font = ScreenFont(cell.Name, cell.Size, cell.Bold, cell.Italic);
+  cell_font.setPixelSize(static_cast<int>(design.font_px));
+  const QFontMetrics design_metrics(cell_font);
+  design.widest_text.assign(columnCount(), 0);
+  for (int r = 0; r < model_.Rows(); ++r)
+    for (int k = 0; k < columnCount(); ++k)
+      design.widest_text[k] = std::max<double>(
+          design.widest_text[k],
+          design_metrics.horizontalAdvance(QString::fromStdString(model_.DisplayText(r, k))));
+  layout_ = LayOutRoom(design, area.width(), area.height(), model_.Rows());
+
+  cell_font.setPixelSize(layout_.font_px);
+  setFont(cell_font);
+  for (int r = 0; r < rowCount(); ++r) {
+    setRowHeight(r, layout_.row_height);
+    for (int k = 0; k < columnCount(); ++k)
+      if (QTableWidgetItem* it = item(r, k)) it->setFont(cell_font);
+  }
+  verticalHeader()->setDefaultSectionSize(layout_.row_height);
+  for (int k = 0; k < columnCount() && k < static_cast<int>(layout_.widths.size()); ++k)
+    setColumnWidth(k, layout_.widths[k]);
+
+  const GridFont& head = model_.HeadFont();
+  QFont head_font = ScreenFont(head.Name, head.Size, head.Bold, head.Italic);
+  head_font.setPixelSize(layout_.heading_font_px);
+  horizontalHeader()->setFont(head_font);
+  horizontalHeader()->setFixedHeight(layout_.heading_height);
+  const int margins =
+      2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+  for (int k = 0; k < columnCount(); ++k) {
+    QTableWidgetItem* heading = horizontalHeaderItem(k);
+    heading->setFont(FittedFont(head_font, heading->text(), columnWidth(k) - margins));
+  }
+
+  if (layout_.scrolls && scroll_) {
+    if (!scroll_timer_.isActive()) {
+      scroll_direction_ = 1;
+      scroll_pause_ = 75;
+      scroll_timer_.start();
+    }
+  } else {
+    scroll_timer_.stop();
+    verticalScrollBar()->setValue(0);
+  }
+  if (LaidOut) LaidOut();
+}
+
+bool GridView::ScrollStep() {
+  QScrollBar* bar = verticalScrollBar();
+  if (bar->maximum() <= 0) {
+    if (bar->value() != 0) bar->setValue(0);
+    return false;
+  }
+  if (scroll_pause_ > 0) {
+    --scroll_pause_;
+    return true;
+  }
+  bar->setValue(bar->value() + scroll_direction_);
+  if (bar->value() >= bar->maximum() || bar->value() <= 0) {
+    scroll_direction_ = -scroll_direction_;
+    scroll_pause_ = 75;
+  }
+  return true;
+}
+
+void GridView::paintEvent(QPaintEvent* e) {
+  QTableWidget::paintEvent(e);
+  if (!Overlays) return;
+  QPainter p(viewport());
+  for (const Overlay& o : Overlays()) p.fillRect(o.rect, o.colour);
+}
+
+void GridView::scrollContentsBy(int dx, int dy) {
+  QTableWidget::scrollContentsBy(dx, dy);
+  // The moved pixels carried the bars' edges along: paint them where they stand.
+  if (Overlays)
+    for (const Overlay& o : Overlays())
+      viewport()->update(o.rect.adjusted(0, -abs(dy), 0, abs(dy)));
 }
 
 void GridView::keyPressEvent(QKeyEvent* e) {

@@ -4,6 +4,8 @@
 #include <QFontDialog>
 #include <QStringList>
 
+#include "platform/qt/qt_form.h"
+
 namespace tallix::qt {
 
 QString QtFileFilter(const std::string& filter) {
@@ -25,6 +27,7 @@ bool QtDialog::ShowOpen() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   if (!InitDir.empty()) dialog.setDirectory(QString::fromStdString(paths_.ToHost(InitDir)));
   if (!Filter.empty()) dialog.setNameFilter(QtFileFilter(Filter));
+  PlaceDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().front().toStdString();
   return !FileName.empty();
@@ -33,8 +36,11 @@ bool QtDialog::ShowOpen() {
 bool QtDialog::ShowFont() {
   bool ok = false;
   // Not preset with the grid's font: the dialog opens on the default one.
-  const QFont chosen = QFontDialog::getFont(&ok, QFont(), parent_);
+  QFontDialog dialog(QFont(), parent_);
+  PlaceDialog(dialog);
+  ok = dialog.exec() == QDialog::Accepted;
   if (!ok) return false;
+  const QFont chosen = dialog.selectedFont();
   Font.Name = chosen.family().toStdString();
   Font.Size = static_cast<float>(chosen.pointSizeF());
   Font.Bold = chosen.weight() >= QFont::Bold;

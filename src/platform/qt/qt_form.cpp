@@ -37,7 +37,26 @@ QPoint Origin() {
   return primary ? primary->geometry().topLeft() : QPoint();
 }
 
+QPointer<QScreen>& DialogScreen() {
+  static QPointer<QScreen> screen;
+  return screen;
+}
+
 }  // namespace
+
+void SetDialogScreen(QScreen* screen) {
+  DialogScreen() = screen;
+}
+
+void PlaceDialog(QWidget& dialog) {
+  QScreen* screen = DialogScreen();
+  if (!screen) return;
+  dialog.adjustSize();
+  const QRect area = screen->availableGeometry();
+  QRect frame(QPoint(), dialog.size());
+  frame.moveCenter(area.center());
+  dialog.move(frame.topLeft());
+}
 
 QtForm::QtForm(QWidget* parent) : QWidget(parent) {
   resize(PixelsX(kStartWidth), PixelsY(kStartHeight));
@@ -140,16 +159,24 @@ double QtForm::ScaleHeight() const {
 
 std::string QtForm::InputBox(const std::string& prompt, const std::string& title,
                              const std::string& default_text) {
-  bool ok = false;
-  const QString text =
-      QInputDialog::getText(this, QString::fromStdString(title), QString::fromStdString(prompt),
-                            QLineEdit::Normal, QString::fromStdString(default_text), &ok);
-  return ok ? text.toStdString() : std::string();
+  QInputDialog dialog(this);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(QString::fromStdString(title));
+  dialog.setLabelText(QString::fromStdString(prompt));
+  dialog.setTextValue(QString::fromStdString(default_text));
+  PlaceDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted) return std::string();
+  return dialog.textValue().toStdString();
 }
 
 bool QtForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) ActivateOnce();
   return QWidget::event(e);
+}
+
+void QtForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (Resized) Resized();
 }
 
 void QtForm::ActivateOnce() {

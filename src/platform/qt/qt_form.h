@@ -5,13 +5,21 @@
 // fills the work area of the screen the window lies most on, at once, so
 // the caller can read the new size straight away as it could from the
 // original toolkit.
+#include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <functional>
 
 #include "platform/window/controls.h"
 
 namespace tallix::qt {
+
+// Where the operator's dialogs open: centred on `screen` (the scorer's own
+// monitor, not the projector); nullptr leaves them to their parent.
+void SetDialogScreen(QScreen* screen);
+// Centres a dialog on that screen, if one is set.
+void PlaceDialog(QWidget& dialog);
 
 class QtForm : public QWidget, public FormControl {
  public:
@@ -43,9 +51,12 @@ class QtForm : public QWidget, public FormControl {
   // Runs once, from the event loop, when the window is first activated (or
   // first shown, where the platform activates nothing).
   std::function<void()> Activated;
+  // Runs after each change of the window's size.
+  std::function<void()> Resized;
 
  protected:
   bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void ActivateOnce();
