@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!program->log_note().empty()) std::cerr << program->log_note() << std::endl;
+  if (program->server() != nullptr) {
+    std::cerr << "Serving the live page at http://"
+              << (o.serve_address.empty() ? std::string("THIS-COMPUTER") : o.serve_address) << ":"
+              << program->server()->Port() << "/" << std::endl;
+  }
 
   if (!o.once && !o.headless) {
     return RunWindow(argc, argv, program->paths(), [&](FormControl& form, CommonDialog& dialog) {

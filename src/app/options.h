@@ -29,6 +29,8 @@ struct Options {
   std::string ftp_password_file = {};
   FtpTls ftp_tls = FtpTls::Try;
   std::string ftp_ca = {};
+  int serve_port = 0;                       // the room's web server; 0: not serving
+  std::string serve_address;                // "" for every address of this computer
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
   bool version = false;
@@ -111,6 +113,12 @@ inline const std::vector<OptionRow>& OptionTable() {
            "publish the page by FTP to HOST (without it publishing is off)"),
       Number("--ftp-port", "N", &Options::ftp_port, 1, 65535, "needs a port number",
              "the FTP server's port (default 21)"),
+      Number("--serve", "PORT", &Options::serve_port, 1, 65535, "needs a port number",
+             "serve the live page to phones on this computer's network at\n"
+             "http://THIS-COMPUTER:PORT/, each new ranking pushed at once"),
+      Text("--serve-address", "ADDR", &Options::serve_address,
+           "with --serve: listen only on this numeric address of this computer\n"
+           "(default every address; 127.0.0.1 keeps it to this computer)"),
       Text("--ftp-account", "NAME", &Options::ftp_account,
            "the account on the publishing host (default tallix)"),
       Text("--ftp-password-file", "FILE", &Options::ftp_password_file,

@@ -21,6 +21,17 @@ bool ReadPassword(const std::string& path, std::string& password) {
   return !password.empty();
 }
 
+// Hands each file to the server; ranking.json also goes to every open page.
+std::function<void(const std::string&, std::string)> ServeInto(serve::LiveServer& server) {
+  return [&server](const std::string& name, std::string content) {
+    if (name == "ranking.json") {
+      server.Push(std::move(content));
+    } else {
+      server.SetFile(name, std::move(content));
+    }
+  };
+}
+
 }  // namespace
 
 ProgramParts::ProgramParts(const Options& options, std::string password, PartChoices choices)
@@ -59,6 +70,7 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .ftp_password = password_,
       .workbook = choices_.workbook ? choices_.workbook : &office_,
       .appendix_layout = options_.appendix_layout,
+      .serve = server_ ? ServeInto(*server_) : nullptr,
   };
 }
 
@@ -70,7 +82,18 @@ std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::str
               options.ftp_password_file;
     return nullptr;
   }
-  return std::make_unique<ProgramParts>(options, std::move(password), std::move(choices));
+  auto parts = std::make_unique<ProgramParts>(options, std::move(password), std::move(choices));
+  if (options.serve_port != 0) {
+    parts->server_ = std::make_unique<serve::LiveServer>(serve::ServerOptions{
+        .port = static_cast<uint16_t>(options.serve_port), .address = options.serve_address});
+    try {
+      parts->server_->Start();
+    } catch (const std::runtime_error& e) {
+      failure = std::string("Tallix could not start: --serve: ") + e.what();
+      return nullptr;
+    }
+  }
+  return parts;
 }
 
 }  // namespace tallix

@@ -14,6 +14,7 @@
 #include "core/date_time.h"
 #include "platform/files/files.h"
 #include "platform/jet/mdb_engine.h"
+#include "platform/serve/live_server.h"
 #include "platform/spreadsheet/office_spreadsheet.h"
 #include "platform/transfer/ftp_transfer.h"
 #include "platform/transfer/transfer.h"
@@ -47,6 +48,8 @@ class ProgramParts {
   // Where the activity log went when not beside the program, for standard
   // error; "" otherwise.
   const std::string& log_note() const { return log_note_; }
+  // The room's web server, listening; nullptr without --serve.
+  serve::LiveServer* server() { return server_.get(); }
 
  private:
   Options options_;
@@ -62,6 +65,8 @@ class ProgramParts {
   std::string log_path_;
   std::string log_note_;
   PartChoices choices_;
+  std::unique_ptr<serve::LiveServer> server_;
+  friend std::unique_ptr<ProgramParts> BuildProgramParts(const Options&, std::string&, PartChoices);
 };
 
 // The parts for `options`; nullptr when the program cannot start (a password

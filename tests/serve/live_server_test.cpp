@@ -1,5 +1,7 @@
 // The room's server against real sockets on loopback: what it serves, what it
 // refuses, how it treats stalled clients, and the push to open event streams.
+#include "platform/serve/live_server.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,8 +12,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include "platform/serve/live_server.h"
 
 namespace tallix::serve {
 namespace {
@@ -124,8 +124,8 @@ TEST_F(LiveServerTest, ServesThePublishedFilesAndRefusesEverythingElse) {
 }
 
 TEST_F(LiveServerTest, MalformedAndOversizedRequestsGetAnErrorNotACrash) {
-  const std::string huge = "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(64 * 1024, 'a') +
-                           "\r\n\r\n";
+  const std::string huge =
+      "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(64 * 1024, 'a') + "\r\n\r\n";
   const std::string answers[] = {
       Exchange(server.Port(), huge),
       Exchange(server.Port(), "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"),
@@ -139,7 +139,8 @@ TEST_F(LiveServerTest, MalformedAndOversizedRequestsGetAnErrorNotACrash) {
     EXPECT_LT(status, 500) << answer;
   }
   // A line that is no request line at all is not answered: the connection is closed.
-  for (const std::string& junk : {std::string("HELLO\r\n\r\n"), std::string("\0\1\2\3\r\n\r\n", 8)}) {
+  for (const std::string& junk :
+       {std::string("HELLO\r\n\r\n"), std::string("\0\1\2\3\r\n\r\n", 8)}) {
     const int fd = Connect(server.Port());
     send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
     EXPECT_TRUE(PeerClosed(fd, 2s));
@@ -157,9 +158,10 @@ TEST_F(LiveServerTest, AnAskedVersionThatIsCurrentIsAnsweredNotModified) {
   const size_t at = first.find("ETag: ");
   ASSERT_NE(at, std::string::npos) << first;
   const std::string etag = first.substr(at + 6, first.find("\r\n", at) - at - 6);
-  const std::string again = "GET /ranking.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                            "If-None-Match: " +
-                            etag + "\r\n\r\n";
+  const std::string again =
+      "GET /ranking.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+      "If-None-Match: " +
+      etag + "\r\n\r\n";
   EXPECT_EQ(Exchange(server.Port(), again).rfind("HTTP/1.1 304", 0), 0u);
   server.Push(R"({"version":1,"round":2})");
   const std::string changed = Exchange(server.Port(), again);
@@ -203,8 +205,7 @@ TEST_F(LiveServerTest, EachPushReachesEveryOpenStreamAtOnce) {
     const auto start = Steady::now();
     const std::string got = ReadSome(fd, 1s, "\n\n");
     EXPECT_LT(Steady::now() - start, 1s);
-    EXPECT_NE(got.find("data: {\"version\":1,\ndata: \"round\":2}\n\n"), std::string::npos)
-        << got;
+    EXPECT_NE(got.find("data: {\"version\":1,\ndata: \"round\":2}\n\n"), std::string::npos) << got;
   }
   close(streams[0]);
   server.Push(R"({"round":3})");

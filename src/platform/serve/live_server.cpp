@@ -93,9 +93,8 @@ namespace {
 
 int Queue(MHD_Connection* connection, unsigned status, const char* text,
           const char* allow = nullptr) {
-  MHD_Response* response =
-      MHD_create_response_from_buffer(std::strlen(text), const_cast<char*>(text),
-                                      MHD_RESPMEM_PERSISTENT);
+  MHD_Response* response = MHD_create_response_from_buffer(
+      std::strlen(text), const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
   if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
   if (allow != nullptr) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
@@ -170,9 +169,8 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const 
       // A page that opens the stream gets the ranking of now at once.
       stream->sent = 0;
     }
-    MHD_Response* response =
-        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, ReadEvents, stream,
-                                          FreeStream);
+    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024,
+                                                               ReadEvents, stream, FreeStream);
     if (response == nullptr) {
       FreeStream(stream);
       return MHD_NO;
@@ -193,8 +191,8 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const 
     return static_cast<MHD_Result>(Queue(connection, MHD_HTTP_NOT_FOUND, "Not found\n"));
   }
   const std::string etag = "\"" + std::to_string(file.version) + "\"";
-  const char* asked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                  MHD_HTTP_HEADER_IF_NONE_MATCH);
+  const char* asked =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
   const bool unchanged = asked != nullptr && etag == asked;
   MHD_Response* response = nullptr;
   if (unchanged) {
@@ -279,7 +277,8 @@ void LiveServer::Start() {
         f, s.options.port, nullptr, nullptr, &Answer, &s, MHD_OPTION_CONNECTION_LIMIT,
         s.options.max_connections, MHD_OPTION_CONNECTION_TIMEOUT, s.options.idle_timeout_seconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, s.options.request_memory, MHD_OPTION_EXTERNAL_LOGGER,
-        &Quiet, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &Unescape, nullptr, MHD_OPTION_SOCK_ADDR, bind_to, MHD_OPTION_END);
+        &Quiet, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &Unescape, nullptr, MHD_OPTION_SOCK_ADDR,
+        bind_to, MHD_OPTION_END);
   };
   if (bind_to == nullptr) {
     // Every address: IPv6 and IPv4 on one socket, IPv4 alone where there is no IPv6.
@@ -289,11 +288,10 @@ void LiveServer::Start() {
     s.daemon = start(flags);
   }
   if (s.daemon == nullptr) {
-    throw std::runtime_error("cannot listen on " +
-                             (s.options.address.empty() ? std::string("every address")
-                                                        : s.options.address) +
-                             " port " + std::to_string(s.options.port) +
-                             " (taken, or not an address of this computer)");
+    throw std::runtime_error(
+        "cannot listen on " +
+        (s.options.address.empty() ? std::string("every address") : s.options.address) + " port " +
+        std::to_string(s.options.port) + " (taken, or not an address of this computer)");
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT);
   s.port = info != nullptr ? info->port : s.options.port;
