@@ -120,7 +120,10 @@ void FmTallix::Form_Activate() {
         e, DatabaseAdvice(s.BWSPath, InStr(parts_.command_line, "/?") != 0,
                           FormatDayMonthYear(parts_.clock.Now(), separator), parts_.paths));
   }
-  if (Publishing()) {
+  if (!parts_.publish_url.empty()) {
+    parts_.Inet1.URL = parts_.publish_url;  // the user, if any, is the URL's
+    parts_.Inet1.Password = parts_.ftp_password;
+  } else if (Publishing()) {
     parts_.Inet1.URL = "FTP://" + parts_.ftp_host;
     parts_.Inet1.UserName = parts_.ftp_host + "|" + parts_.ftp_account;
     parts_.Inet1.Password = parts_.ftp_password;

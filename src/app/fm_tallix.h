@@ -41,6 +41,7 @@ struct FmTallixParts {
   std::string ftp_host = {};  // "" switches publishing off
   std::string ftp_account = "tallix";
   std::string ftp_password = "qoradu";
+  std::string publish_url = {};                  // a site URL in place of ftp_host
   spreadsheet::Spreadsheet* workbook = nullptr;  // none: the appendix cannot be printed
   AppendixLayout appendix_layout = AppendixLayout::kStandard;
   // The live page: ranking.json beside the page after every pass that
@@ -97,7 +98,7 @@ class FmTallix {
   // How the last pass ended for the page: written this pass, or why not.
   bool PageWritten() const { return refresh_.page_written; }
   const std::string& PageFailure() const { return refresh_.page_failure; }
-  bool Publishing() const { return !parts_.ftp_host.empty(); }
+  bool Publishing() const { return !parts_.ftp_host.empty() || !parts_.publish_url.empty(); }
 
   SessionState s;
   Grid GridRank;  // with the ranking's columns

@@ -24,7 +24,8 @@
 namespace {
 
 // --once: what became of the page, on standard output; the exit status.
-int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::string& page) {
+int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::string& page,
+               bool site) {
   using namespace tallix;
   std::cout << "Database: " << window.s.BWSPath << "\n"
             << "Caption: " << window.Form().Caption() << "\n";
@@ -48,7 +49,9 @@ int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::st
     std::cout << "Upload: failed: " << server << ": " << outcome.error << "\n";
     return 3;
   }
-  std::cout << "Upload: done: " << server << "/www/RankingTable.htm\n";
+  const bool slash = !server.empty() && server.back() == '/';
+  std::cout << "Upload: done: " << server << (site ? (slash ? "" : "/") : "/www/")
+            << "RankingTable.htm\n";
   return 0;
 }
 
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!program->log_note().empty()) std::cerr << program->log_note() << std::endl;
+  if (!program->warning().empty()) std::cerr << program->warning() << std::endl;
   if (program->server() != nullptr) {
     std::cerr << "Serving the live page at http://"
               << (o.serve_address.empty() ? std::string("THIS-COMPUTER") : o.serve_address) << ":"
@@ -101,7 +105,8 @@ int main(int argc, char** argv) {
     std::cerr << StartUpReport(e) << "\n";
     return 1;
   }
-  const int once = ReportOnce(window, program->ftp(), program->paths().ToHost(kPagePath));
+  const int once =
+      ReportOnce(window, program->ftp(), program->paths().ToHost(kPagePath), !o.publish.empty());
   if (!o.print_appendix) return once;
   try {
     window.PrintAppendix();

@@ -29,6 +29,11 @@ struct Options {
   std::string ftp_password_file = {};
   FtpTls ftp_tls = FtpTls::Try;
   std::string ftp_ca = {};
+  std::string publish = {};                 // a site URL in place of the FTP options
+  std::string publish_key = {};             // sftp: the private key file
+  std::string publish_host_key = {};        // sftp: "SHA256:..." of the server's key
+  std::string publish_known_hosts = {};     // sftp: "" for ~/.ssh/known_hosts
+  bool live_page = true;                    // ranking.json and live.html beside the page
   int serve_port = 0;                       // the room's web server; 0: not serving
   std::string serve_address;                // "" for every address of this computer
   std::string log = {};                     // "" for the default place
@@ -129,6 +134,20 @@ inline const std::vector<OptionRow>& OptionTable() {
              "try (default: TLS when the server offers it), require (no upload\n"
              "without TLS) or off"),
       Text("--ftp-ca", "FILE", &Options::ftp_ca, "a CA bundle for the FTP server's certificate"),
+      Text("--publish", "URL", &Options::publish,
+           "publish to the folder URL names: ftp://[USER@]HOST[:PORT]/DIR/,\n"
+           "ftps://... (TLS required), sftp://USER@HOST[:PORT]/DIR/ or file:///DIR/\n"
+           "(in place of --ftp-host, which means ftp://HOST/www/)"),
+      Text("--publish-key", "FILE", &Options::publish_key,
+           "sftp: the private key file to log in with (else the password file)"),
+      Text("--publish-host-key", "SHA256", &Options::publish_host_key,
+           "sftp: the server's key fingerprint, SHA256:... as ssh-keygen -l shows it"),
+      Text("--publish-known-hosts", "FILE", &Options::publish_known_hosts,
+           "sftp: a known_hosts file holding the server's key (default\n"
+           "~/.ssh/known_hosts)"),
+      Choice("--live-page", "on|off", &Options::live_page, {{"on", true}, {"off", false}},
+             "takes on or off",
+             "ranking.json and live.html published beside the page (default on)"),
       Text("--log", "FILE", &Options::log,
            "the activity log (default TallixLog.txt beside the program, or\n"
            "~/.local/state/tallix/TallixLog.txt when that folder cannot be written)"),

@@ -17,4 +17,14 @@ std::string ProgramPart(const std::string& file) {
   return (folder.parent_path() / "lib" / "tallix" / file).string();
 }
 
+std::string LiveAssetsFolder() {
+  const std::filesystem::path folder = ProgramFolder();
+  std::error_code ec;
+  for (const auto& candidate :
+       {folder.parent_path() / "share" / "tallix", folder.parent_path().parent_path() / "share"}) {
+    if (std::filesystem::exists(candidate / "live.html", ec)) return candidate.string();
+  }
+  return {};
+}
+
 }  // namespace tallix

@@ -12,4 +12,8 @@ std::string ProgramFolder();
 // in the installed lib/tallix/ folder.
 std::string ProgramPart(const std::string& file);
 
+// The folder holding the live page's files (live.html, live.css, live.js):
+// the installed share/tallix/, else the build's share/; "" when neither has them.
+std::string LiveAssetsFolder();
+
 }  // namespace tallix

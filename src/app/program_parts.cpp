@@ -1,5 +1,9 @@
 #include "app/program_parts.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/log_location.h"
@@ -32,7 +36,30 @@ std::function<void(const std::string&, std::string)> ServeInto(serve::LiveServer
   };
 }
 
+// "SHA256:abc=" as ssh-keygen shows a key, or the bare base64: what libcurl compares.
+std::string Fingerprint(std::string text) {
+  if (text.rfind("SHA256:", 0) == 0) text = text.substr(7);
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+FtpSettings Settings(const Options& options) {
+  FtpSettings settings{.port = options.ftp_port, .tls = options.ftp_tls, .ca_file = options.ftp_ca};
+  settings.site = options.publish;
+  settings.key_file = options.publish_key;
+  settings.host_key_sha256 = Fingerprint(options.publish_host_key);
+  settings.known_hosts = options.publish_known_hosts;
+  const char* home = std::getenv("HOME");
+  const std::string own = home ? std::string(home) + "/.ssh/known_hosts" : std::string();
+  std::error_code ec;
+  if (settings.known_hosts.empty() && settings.host_key_sha256.empty() && !own.empty() &&
+      std::filesystem::exists(own, ec)) {
+    settings.known_hosts = own;
+  }
+  return settings;
+}
 
 ProgramParts::ProgramParts(const Options& options, std::string password, PartChoices choices)
     : options_(options),
@@ -42,9 +69,8 @@ ProgramParts::ProgramParts(const Options& options, std::string password, PartCho
       mapped_(mdb_, paths_),
       office_(ProgramPart("tallix_office")),
       choices_(std::move(choices)) {
-  if (!choices_.transfer && !options.ftp_host.empty())
-    ftp_ = std::make_unique<CurlTransfer>(
-        FtpSettings{.port = options.ftp_port, .tls = options.ftp_tls, .ca_file = options.ftp_ca});
+  if (!choices_.transfer && (!options.ftp_host.empty() || !options.publish.empty()))
+    ftp_ = std::make_unique<CurlTransfer>(Settings(options));
   const LogLocation log = ChooseActivityLog(ProgramFolder(), options.log);
   log_path_ = log.path;
   log_note_ = log.note;
@@ -68,8 +94,11 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .ftp_host = options_.ftp_host,
       .ftp_account = options_.ftp_account,
       .ftp_password = password_,
+      .publish_url = options_.publish,
       .workbook = choices_.workbook ? choices_.workbook : &office_,
       .appendix_layout = options_.appendix_layout,
+      .live_page = options_.live_page,
+      .live_assets = LiveAssetsFolder(),
       .serve = server_ ? ServeInto(*server_) : nullptr,
   };
 }
@@ -82,7 +111,18 @@ std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::str
               options.ftp_password_file;
     return nullptr;
   }
+  if (const std::string problem = SiteProblem(Settings(options)); !problem.empty()) {
+    failure = "Tallix could not start: error 5: Invalid procedure call or argument: " + problem;
+    return nullptr;
+  }
   auto parts = std::make_unique<ProgramParts>(options, std::move(password), std::move(choices));
+  // Others can read the club's password: it still works, and the club is told once.
+  struct stat st {};
+  if (!options.ftp_password_file.empty() && ::stat(options.ftp_password_file.c_str(), &st) == 0 &&
+      (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    parts->warning_ = "Tallix: warning: others can read the password file " +
+                      options.ftp_password_file + " (chmod 600 " + options.ftp_password_file + ")";
+  }
   if (options.serve_port != 0) {
     parts->server_ = std::make_unique<serve::LiveServer>(serve::ServerOptions{
         .port = static_cast<uint16_t>(options.serve_port), .address = options.serve_address});

@@ -48,6 +48,8 @@ class ProgramParts {
   // Where the activity log went when not beside the program, for standard
   // error; "" otherwise.
   const std::string& log_note() const { return log_note_; }
+  // A warning for standard error and the log at start-up ("" for none).
+  const std::string& warning() const { return warning_; }
   // The room's web server, listening; nullptr without --serve.
   serve::LiveServer* server() { return server_.get(); }
 
@@ -65,9 +67,13 @@ class ProgramParts {
   std::string log_path_;
   std::string log_note_;
   PartChoices choices_;
+  std::string warning_;
   std::unique_ptr<serve::LiveServer> server_;
   friend std::unique_ptr<ProgramParts> BuildProgramParts(const Options&, std::string&, PartChoices);
 };
+
+// The upload's settings from the options: the FTP ones, or the --publish site.
+FtpSettings Settings(const Options& options);
 
 // The parts for `options`; nullptr when the program cannot start (a password
 // file that cannot be read), with `failure` the line for standard error.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 #include <iostream>
 
@@ -68,6 +69,8 @@ TallixWindow::~TallixWindow() {
   fm_->PicRemain.Changed = nullptr;
   fm_->Timer1.Changed = nullptr;
   timer_.reset();
+  delete watch_;
+  watch_ = nullptr;
   delete grid_;
   delete elapsed_;
   delete remain_;
@@ -90,6 +93,17 @@ void TallixWindow::StartUp() {
     return;
   }
   started_ = true;
+  // The database is looked at on the window's thread between the timer's
+  // ticks; a stat costs microseconds.
+  if (fm_->NextLook().count() > 0) {
+    watch_ = new QTimer(form_.get());
+    watch_->setSingleShot(true);
+    QObject::connect(watch_, &QTimer::timeout, form_.get(), [this] {
+      Guarded("LookForChange", [this] { fm_->LookForChange(); });
+      if (watch_) watch_->start(static_cast<int>(fm_->NextLook().count()));
+    });
+    watch_->start(static_cast<int>(fm_->NextLook().count()));
+  }
   if (Finished) Finished(true);
 }
 
@@ -98,6 +112,8 @@ void TallixWindow::Fail(const QString& report) {
   // The timer may have been armed before the failure: nothing runs after it.
   fm_->Timer1.Changed = nullptr;
   timer_.reset();
+  delete watch_;
+  watch_ = nullptr;
   std::cerr << report.toStdString() << std::endl;
   if (ShowReport) ShowReport(report);
   if (Finished) Finished(false);

@@ -4,6 +4,7 @@
 // when it is first activated. A failed start-up is reported with the error's
 // number and description and ends the program with status 1.
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,7 @@ class TallixWindow {
   qt::BarView* elapsed_ = nullptr;
   qt::BarView* remain_ = nullptr;
   std::unique_ptr<qt::QtTimer> timer_;
+  QTimer* watch_ = nullptr;  // looks at the database between the ticks
   QString failure_;
   bool started_ = false;
 };

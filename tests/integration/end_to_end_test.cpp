@@ -39,6 +39,8 @@ class EndToEndTest : public ::testing::Test {
     std::string failure;
     program = BuildProgramParts(Options{.drive_c = drive.Root().string(),
                                         .ftp_host = ftp_host,
+                                        // these tests count the page's own uploads
+                                        .live_page = false,
                                         .log = drive.Host("TallixLog.txt"),
                                         .command_line = command_line},
                                 failure,

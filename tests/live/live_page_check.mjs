@@ -137,8 +137,9 @@ try {
         const next = JSON.parse(fs.readFileSync(nextJson, "utf8"));
         fs.writeFileSync(path.join(site, "ranking.json"), JSON.stringify(next));
         await page.evaluate(() => window.tallixLive.poll());
-        await page.waitForFunction((r) => document.getElementById("updated").textContent.includes("after round " + r),
-          { timeout: 5000 }, next.round);
+        const lead = next.sections[0].rankings[0].rows[0];
+        await page.waitForFunction((names) => document.querySelector("table.ranking tbody tr").cells[2].textContent === names,
+          { timeout: 5000 }, lead.names);
         assert.ok(await page.evaluate(() => window.__stayed === true && document.querySelector("table.ranking").__mark === 1),
           "the page was reloaded or the table replaced");
         const top = await page.$eval("table.ranking tbody tr", (r) => r.cells[1].textContent.trim());
