@@ -77,7 +77,10 @@ class RoomClients {
           --left;
         }
         // Keep only the tail: a marker never spans more than this.
-        if (c.text.size() > 4096) c.text.erase(0, c.text.size() - 256);
+        if (c.text.size() > 4096) {
+          c.text.erase(0, c.text.size() - 256);
+          c.text.shrink_to_fit();
+        }
       }
     }
     return seen;
