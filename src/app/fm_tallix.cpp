@@ -47,11 +47,16 @@ FmTallix::FmTallix(FmTallixParts parts)
                parts_.clock,
                parts_.paths.ToHost(kTemplatePath),
                parts_.paths.ToHost(kPagePath),
-               {}} {
+               {},
+               {},
+               false,
+               {},
+               &sections_} {
   PlaceBar(PicElapsed, GridRank, RGB(192, 255, 255));
   PlaceBar(PicRemain, GridRank, RGB(0, 0, 128));
   Timer1.SetEnabled(false);
   Timer1.SetInterval(65000);
+  TurnTimer.SetEnabled(false);
   if (parts_.live_page) refresh_.live_host_path = parts_.paths.ToHost(kLivePath);
   refresh_.serve = parts_.serve;
   parts_.Inet1.SetReport([this](const std::string& line) { Note(line); });
@@ -113,12 +118,22 @@ void FmTallix::Form_Activate() {
   } catch (const RunTimeError& e) {
     throw StartUpError(e, LogAdvice(e, parts_.paths));
   }
+  std::vector<std::string> notes;
   try {
-    LoadSessionStructure(s, parts_.engine, parts_.clock);
+    notes = LoadSessionStructure(sections_, parts_.engine, parts_.clock, parts_.section);
+  } catch (const NoSuchSection& e) {
+    throw StartUpError(e,
+                       "Next: start with --section and one of the letters the database has, "
+                       "or without it to show every section.");
   } catch (const RunTimeError& e) {
     throw StartUpError(
         e, DatabaseAdvice(s.BWSPath, InStr(parts_.command_line, "/?") != 0,
                           FormatDayMonthYear(parts_.clock.Now(), separator), parts_.paths));
+  }
+  for (const std::string& note : notes) WriteLog(note);
+  if (sections_.Several()) {
+    TurnTimer.SetInterval(static_cast<int>(parts_.section_seconds * 1000));
+    TurnTimer.SetEnabled(true);
   }
   if (!parts_.publish_url.empty()) {
     parts_.Inet1.URL = parts_.publish_url;  // the user, if any, is the URL's
@@ -166,13 +181,25 @@ void FmTallix::GridRank_InitColProps() {
 }
 
 void FmTallix::GridRank_KeyDown(int16_t KeyCode, int16_t Shift) {
-  KeyContext keys{
-      s, parts_.form, GridRank, PicRemain, parts_.CommonDialog1, parts_.clock, log_, [this] {
-        PrintAppendix();
-      }};
-  const bool two_fields = s.TwoFields;
+  constexpr int16_t kF3 = 114, kAltAlone = 4;
+  if (KeyCode == kF3 && Shift == kAltAlone && sections_.Several()) {
+    held_ = !held_;
+    TurnTimer.SetEnabled(!held_);
+    return;
+  }
+  SessionState& on_screen = *sections_[refresh_.on_screen].s;
+  KeyContext keys{s,
+                  parts_.form,
+                  GridRank,
+                  PicRemain,
+                  parts_.CommonDialog1,
+                  parts_.clock,
+                  log_,
+                  [this] { PrintAppendix(); },
+                  &on_screen};
+  const bool two_fields = on_screen.TwoFields;
   tallix::GridRank_KeyDown(KeyCode, Shift, keys);
-  if (s.TwoFields && !two_fields) RestoreNorthSouthPairNames(s);
+  if (on_screen.TwoFields && !two_fields) RestoreNorthSouthPairNames(on_screen);
 }
 
 void FmTallix::PrintAppendix() {
@@ -180,13 +207,24 @@ void FmTallix::PrintAppendix() {
     throw RunTimeError(spreadsheet::kCannotCreateObject,
                        "ActiveX component can't create object: no spreadsheet application");
   }
-  tallix::PrintAppendix(s, *parts_.workbook, parts_.paths.ToHost(kAppendixTemplatePath),
-                        parts_.appendix_layout);
+  const Section& on_screen = sections_[refresh_.on_screen];
+  std::optional<std::string> heading;
+  if (sections_.Several()) heading = on_screen.s->SessionTitle + "Section " + on_screen.Letter;
+  tallix::PrintAppendix(*on_screen.s, *parts_.workbook, parts_.paths.ToHost(kAppendixTemplatePath),
+                        parts_.appendix_layout, heading);
 }
 
 void FmTallix::Timer1_Timer() {
   Timer1.SetEnabled(false);
   GetBWSData();
+}
+
+void FmTallix::TurnTimer_Timer() {
+  if (held_ || !sections_.Several()) return;
+  const int count = sections_.Count();
+  for (int step = 1; step < count; ++step) {
+    if (ShowSection(refresh_, (refresh_.on_screen + step) % count)) return;
+  }
 }
 
 void FmTallix::GetBWSData() {
@@ -196,7 +234,7 @@ void FmTallix::GetBWSData() {
   if (!s.BWSDatabase) return;
   std::string change;
   try {
-    change = StructureChange(s, *s.BWSDatabase);
+    change = StructureChange(sections_, *s.BWSDatabase, parts_.section);
   } catch (const RunTimeError&) {
   }
   if (!change.empty() && change != structure_change_) {

@@ -22,6 +22,7 @@
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
+#include "session/sections.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -55,6 +56,8 @@ struct FmTallixParts {
   std::function<void(const std::string& name, std::string content)> serve = {};
   // How often the database is looked at for a change (0: only the timer).
   std::chrono::milliseconds watch_interval{500};
+  std::string section = {};     // follow only the section of this letter; "" all of them
+  double section_seconds = 10;  // with several sections: how long each stays on screen
 };
 
 class FmTallix {
@@ -80,6 +83,9 @@ class FmTallix {
   void PrintAppendix();
   // Each tick: disable the timer, run a pass (which re-enables it).
   void Timer1_Timer();
+  // With several sections, each tick puts the next section that has results
+  // on screen, unless the operator holds the one there (Alt+F3).
+  void TurnTimer_Timer();
   void GetBWSData();
   // Looks at the database; when it changed and has stayed still, runs a pass
   // at once (the timer then starts over). True when a pass ran.
@@ -100,11 +106,22 @@ class FmTallix {
   const std::string& PageFailure() const { return refresh_.page_failure; }
   bool Publishing() const { return !parts_.ftp_host.empty() || !parts_.publish_url.empty(); }
 
+  // The sections followed, in the Section table's order, each with its
+  // letter, description and state (`s` is the first one's): one section
+  // for a one-section database or --section. Read-only for the page's and
+  // the header's makers.
+  const Sections& SectionsFollowed() const { return sections_; }
+  // The index in SectionsFollowed() of the section on screen.
+  int SectionOnScreen() const { return refresh_.on_screen; }
+  // The operator holds the section on screen: the turns stop until released.
+  bool SectionHeld() const { return held_; }
+
   SessionState s;
   Grid GridRank;  // with the ranking's columns
   PictureBox PicRemain;
   PictureBox PicElapsed;
   Timer Timer1;
+  Timer TurnTimer;  // takes turns between sections; off with one section
 
   FormControl& Form() { return parts_.form; }
   CommonDialog& CommonDialog1() { return parts_.CommonDialog1; }
@@ -115,7 +132,9 @@ class FmTallix {
  private:
   FmTallixParts parts_;
   ActivityLog log_;
+  Sections sections_{s};
   RefreshContext refresh_;
+  bool held_ = false;
   bool activated_ = false;
   std::string structure_change_;  // the last one logged, so it is logged once
   std::unique_ptr<ChangeWatch> watch_;

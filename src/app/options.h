@@ -38,6 +38,8 @@ struct Options {
   std::string serve_address;                // "" for every address of this computer
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
+  std::string section = {};  // follow only the section of this letter; "" every section
+  int section_seconds = 10;  // with several sections: seconds each stays on screen
   bool version = false;
   bool help = false;
   std::string command_line = {};  // every argument that is not an option, for "/?"
@@ -72,6 +74,20 @@ inline OptionRow Text(std::string_view name, std::string_view value, std::string
 // A whole number from `low` to `high`; `fault` says what is wanted.
 OptionRow Number(std::string_view name, std::string_view value, int Options::*field, int low,
                  int high, std::string_view fault, std::string_view help);
+
+// A section's letter: one to two letters.
+inline OptionRow Letter(std::string_view name, std::string_view value, std::string Options::*field,
+                        std::string_view help) {
+  return {name, value, help, [field, name](Options& o, const std::string& v) {
+            const bool letters = !v.empty() && v.size() <= 2 &&
+                                 v.find_first_not_of(
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                     "abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+            if (!letters) return std::string(name) + " takes a section's letter, not " + v;
+            o.*field = v;
+            return std::string();
+          }};
+}
 
 // Up to six digits of milliseconds ("" counts as 0).
 OptionRow Milliseconds(std::string_view name, std::string_view value,
@@ -151,6 +167,11 @@ inline const std::vector<OptionRow>& OptionTable() {
       Text("--log", "FILE", &Options::log,
            "the activity log (default TallixLog.txt beside the program, or\n"
            "~/.local/state/tallix/TallixLog.txt when that folder cannot be written)"),
+      Letter("--section", "LETTER", &Options::section,
+             "follow only that section of a database that holds several"),
+      Number("--section-seconds", "S", &Options::section_seconds, 2, 600,
+             "needs a number of seconds",
+             "with several sections: how long each stays on screen (default 10)"),
       Milliseconds("--refresh-ms", "N", &Options::refresh_ms,
                    "takes a number of milliseconds, with --headless",
                    "with --headless, for tests: refresh every N ms"),

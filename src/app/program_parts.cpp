@@ -100,6 +100,8 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .live_page = options_.live_page,
       .live_assets = LiveAssetsFolder(),
       .serve = server_ ? ServeInto(*server_) : nullptr,
+      .section = options_.section,
+      .section_seconds = static_cast<double>(options_.section_seconds),
   };
 }
 

@@ -47,6 +47,8 @@ TallixWindow::TallixWindow(const files::PathMap& paths, const PartsFactory& make
   remain_ = new BarView(fm_->PicRemain, *form_);  // in front of the elapsed bar
   timer_ = std::make_unique<QtTimer>(
       fm_->Timer1, [this] { Guarded("Timer1_Timer", [this] { fm_->Timer1_Timer(); }); });
+  turn_timer_ = std::make_unique<QtTimer>(
+      fm_->TurnTimer, [this] { Guarded("TurnTimer_Timer", [this] { fm_->TurnTimer_Timer(); }); });
   grid_->KeyDown = [this](int16_t code, int16_t shift) {
     Guarded("GridRank_KeyDown", [&] { fm_->GridRank_KeyDown(code, shift); });
   };
@@ -68,9 +70,11 @@ TallixWindow::~TallixWindow() {
   fm_->PicElapsed.Changed = nullptr;
   fm_->PicRemain.Changed = nullptr;
   fm_->Timer1.Changed = nullptr;
+  fm_->TurnTimer.Changed = nullptr;
   timer_.reset();
   delete watch_;
   watch_ = nullptr;
+  turn_timer_.reset();
   delete grid_;
   delete elapsed_;
   delete remain_;
@@ -111,9 +115,11 @@ void TallixWindow::Fail(const QString& report) {
   failure_ = report;
   // The timer may have been armed before the failure: nothing runs after it.
   fm_->Timer1.Changed = nullptr;
+  fm_->TurnTimer.Changed = nullptr;
   timer_.reset();
   delete watch_;
   watch_ = nullptr;
+  turn_timer_.reset();
   std::cerr << report.toStdString() << std::endl;
   if (ShowReport) ShowReport(report);
   if (Finished) Finished(false);

@@ -64,7 +64,8 @@ class TallixWindow {
   qt::BarView* elapsed_ = nullptr;
   qt::BarView* remain_ = nullptr;
   std::unique_ptr<qt::QtTimer> timer_;
-  QTimer* watch_ = nullptr;  // looks at the database between the ticks
+  QTimer* watch_ = nullptr;                  // looks at the database between the ticks
+  std::unique_ptr<qt::QtTimer> turn_timer_;  // the sections' turns on screen
   QString failure_;
   bool started_ = false;
 };

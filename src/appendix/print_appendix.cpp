@@ -93,10 +93,10 @@ void WriteBoardResults(const SessionState& s, Spreadsheet& app) {
 }
 
 void FillAndPrint(SessionState& s, Spreadsheet& app, const std::string& template_host_path,
-                  AppendixLayout layout) {
+                  AppendixLayout layout, const std::optional<std::string>& heading) {
   app.Open(template_host_path);
   app.Worksheet(1);
-  app.SetValue(1, 1, s.SessionTitle);
+  app.SetValue(1, 1, heading ? *heading : s.SessionTitle);
   if (layout == AppendixLayout::kTwoField) {
     WriteTwoFieldRankings(s, app);
   } else {
@@ -111,10 +111,10 @@ void FillAndPrint(SessionState& s, Spreadsheet& app, const std::string& template
 }  // namespace
 
 void PrintAppendix(SessionState& s, Spreadsheet& app, const std::string& template_host_path,
-                   AppendixLayout layout) {
+                   AppendixLayout layout, const std::optional<std::string>& heading) {
   app.Start();
   try {
-    FillAndPrint(s, app, template_host_path, layout);
+    FillAndPrint(s, app, template_host_path, layout, heading);
     app.MarkSaved();
     app.Close();
   } catch (...) {

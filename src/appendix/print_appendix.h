@@ -2,6 +2,7 @@
 // The printed appendix: the ranking list or lists on worksheet 1 and every
 // result of every board on worksheet 2 of the template workbook, filled in a
 // spreadsheet application and printed, one copy of each sheet.
+#include <optional>
 #include <string>
 
 #include "platform/spreadsheet/spreadsheet.h"
@@ -19,8 +20,10 @@ enum class AppendixLayout { kStandard, kTwoField };
 // Fills and prints both worksheets from the state the last pass left. However
 // it ends, the workbook is closed unsaved and the application ended; a
 // failure is then passed on.
+// `heading` goes in place of the session title (a section of a room names itself).
 void PrintAppendix(SessionState& s, spreadsheet::Spreadsheet& app,
                    const std::string& template_host_path,
-                   AppendixLayout layout = AppendixLayout::kStandard);
+                   AppendixLayout layout = AppendixLayout::kStandard,
+                   const std::optional<std::string>& heading = std::nullopt);
 
 }  // namespace tallix

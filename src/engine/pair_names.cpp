@@ -44,37 +44,56 @@ std::string FormatPairName(std::string& first, std::string& second) {
 }
 
 std::vector<std::string> ReadPlayerNumbers(SessionState& s, jet::Database& db, Timer& timer) {
+  Sections sections(s);
+  return ReadPlayerNumbers(sections, db, timer);
+}
+
+std::vector<std::string> ReadPlayerNumbers(Sections& sections, jet::Database& db, Timer& timer) {
+  // The query and the last time read are the room's: one query a pass.
+  SessionState& room = *sections[0].s;
   std::vector<std::string> bad_rows;
-  const std::string query = s.NamesQuery + FormatQueryDate(s.LastTimeLog) + "#";
+  const std::string query = room.NamesQuery + FormatQueryDate(room.LastTimeLog) + "#";
   auto rs = db.OpenRecordset(query);
   while (!rs->Eof()) {
     const Value direction = rs->Field("Direction");
     const Value table = rs->Field("Table");
     const Value name = rs->Field("Name");
     const Value time_log = rs->Field("TimeLog");
-    const auto left_out = [&](const char* field, const Value& v, const RunTimeError& e) {
-      bad_rows.push_back("Name left out: table " + Describe(table) + ", seat " +
+    const Value section_id = sections.Filtered() ? rs->Field("Section") : Value();
+    const auto left_out = [&](const char* field, const Value& v, const RunTimeError& e,
+                              const Section* section) {
+      const std::string where =
+          section && sections.Several() ? "section " + section->Letter + ", " : "";
+      bad_rows.push_back("Name left out: " + where + "table " + Describe(table) + ", seat " +
                          Describe(direction) + ": " + field + " " + Describe(v) + ": Error " +
                          std::to_string(e.Number) + ": " + e.Description);
     };
-    std::string text;
+    Section* section = nullptr;
     try {
-      text = PrintableText(TextOrEmpty(name));
-      try {
-        FileName(s, direction, table, text);
-      } catch (const RunTimeError& e) {
-        left_out("Table", table, e);
-      }
+      section = sections.FileRow(section_id);
     } catch (const RunTimeError& e) {
-      left_out("Name", name, e);
+      left_out("Section", section_id, e, nullptr);
+    }
+    std::string text;
+    if (section) {
+      try {
+        text = PrintableText(TextOrEmpty(name));
+        try {
+          FileName(*section->s, direction, table, text);
+        } catch (const RunTimeError& e) {
+          left_out("Table", table, e, section);
+        }
+      } catch (const RunTimeError& e) {
+        left_out("Name", name, e, section);
+      }
     }
     try {
       const DateTime t = time_log.AsDate();
       // A time no field can hold would break every later names query.
       if (!IsDateInRange(t)) RaiseOverflow();
-      s.LastTimeLog = t;
+      room.LastTimeLog = t;
     } catch (const RunTimeError& e) {
-      left_out("TimeLog", time_log, e);
+      left_out("TimeLog", time_log, e, section);
     }
     timer.SetInterval(10000);
     rs->MoveNext();

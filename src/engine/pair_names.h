@@ -5,6 +5,7 @@
 
 #include "platform/jet/database.h"
 #include "platform/window/controls.h"
+#include "session/sections.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -18,6 +19,9 @@ std::string FormatPairName(std::string& first, std::string& second);
 // interval to ten seconds. A row that cannot be filed is left out; the
 // result holds one line for each such row.
 std::vector<std::string> ReadPlayerNumbers(SessionState& s, jet::Database& db, Timer& timer);
+// The same for a room of sections: one query, each row filed under its
+// section; a row whose section does not exist is left out.
+std::vector<std::string> ReadPlayerNumbers(Sections& sections, jet::Database& db, Timer& timer);
 
 // Back to two fields after one: the one-field names of east-west pairs had
 // taken the north-south names of the same numbers; rebuild those from the

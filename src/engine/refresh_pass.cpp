@@ -1,16 +1,20 @@
 #include "engine/refresh_pass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/checked.h"
 #include "core/number_text.h"
 #include "core/run_time_error.h"
+#include "core/text.h"
 #include "engine/pair_names.h"
 #include "engine/results_ingestion.h"
 #include "platform/jet/database.h"
 #include "ranking/matchpoints.h"
+#include "ranking/ranking_columns.h"
 #include "ranking/show_rankings.h"
 
 namespace tallix {
@@ -43,9 +47,9 @@ void AdvanceRoundClock(RefreshContext& c) {
                  ", Height:" + NumberText(height) + ", Top:" + NumberText(top));
 }
 
-void SizeFont(RefreshContext& c) {
+void SizeFont(RefreshContext& c, int tables) {
   for (const FontStep& step : kFontSteps) {
-    if (c.s.NumTables <= step.tables) {
+    if (tables <= step.tables) {
       c.GridRank.SetFontSize(step.points);
       c.GridRank.SetRowHeight(step.row_height);
       break;
@@ -98,8 +102,14 @@ std::string IsoTime(DateTime t) {
 void PublishLive(RefreshContext& c) {
   if (c.live_host_path.empty()) return;
   try {
-    const std::vector<LiveSection> sections =
-        c.live_sections ? c.live_sections() : std::vector<LiveSection>{{"A", "", &c.s}};
+    std::vector<LiveSection> sections;
+    if (c.sections) {
+      for (const Section& section : *c.sections) {
+        sections.push_back({section.Letter.empty() ? "A" : section.Letter, "", section.s});
+      }
+    } else {
+      sections.push_back({"A", "", &c.s});
+    }
     std::string content = LiveJson(sections, "");
     if (content == c.live_last) return;
     std::string text = LiveJson(sections, IsoTime(c.clock.Now()));
@@ -129,8 +139,12 @@ void PublishLive(RefreshContext& c) {
 // True when the pass went through without a failure of the page.
 bool Pass(RefreshContext& c) {
   SessionState& s = c.s;
-  std::vector<std::string> bad_rows = ReadPlayerNumbers(s, *s.BWSDatabase, c.Timer1);
-  const ReceivedDataRead read = ReadReceivedData(s, *s.BWSDatabase);
+  Sections alone(s);
+  Sections& sections = c.sections ? *c.sections : alone;
+  std::vector<std::string> bad_rows = ReadPlayerNumbers(sections, *s.BWSDatabase, c.Timer1);
+  ReceivedDataRead read = ReadReceivedData(sections, *s.BWSDatabase);
+  // The section followed alone has results when a row of it was read.
+  read.had_rows = read.sections.front().had_rows;
   bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
   NoteBadRows(c, bad_rows);
   if (!read.had_rows) {
@@ -167,11 +181,133 @@ bool Pass(RefreshContext& c) {
     page_ok = false;
   }
   PublishLive(c);
-  if (!s.FontSized) SizeFont(c);
+  if (!s.FontSized) SizeFont(c, s.NumTables);
+  return page_ok;
+}
+
+// Each section's matchpoint lines say which section they belong to.
+class SectionLog : public LogWriter {
+ public:
+  SectionLog(LogWriter& to, const Section& section)
+      : to_(to), prefix_("Section " + section.Letter + ": ") {}
+  void WriteLog(const std::string& message) override { to_.WriteLog(prefix_ + message); }
+
+ private:
+  LogWriter& to_;
+  std::string prefix_;
+};
+
+// The page's caption: the titles of the room's sections, each once.
+std::string RoomCaption(const Sections& sections) {
+  std::string titles;
+  std::vector<std::string> seen;
+  for (const Section& section : sections) {
+    if (std::find(seen.begin(), seen.end(), section.s->SessionTitle) != seen.end()) continue;
+    seen.push_back(section.s->SessionTitle);
+    titles += (titles.empty() ? "" : " / ") + section.s->SessionTitle;
+  }
+  return "Rankings:  " + titles;
+}
+
+// A room of several sections: each is read, scored, matchpointed and
+// ranked by itself; the screen shows one, the page all of them.
+bool RoomPass(RefreshContext& c) {
+  SessionState& room = c.s;
+  Sections& sections = *c.sections;
+  std::vector<std::string> bad_rows = ReadPlayerNumbers(sections, *room.BWSDatabase, c.Timer1);
+  const ReceivedDataRead read = ReadReceivedData(sections, *room.BWSDatabase);
+  bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
+  NoteBadRows(c, bad_rows);
+
+  bool seated = false;
+  int tables = 0;
+  for (int i = 0; i < sections.Count(); ++i) {
+    Section& section = sections[i];
+    if (!read.sections[static_cast<std::size_t>(i)].had_rows) continue;
+    // A section whose data breaks its ranking keeps its last one; the
+    // others go on. The failure is logged once while it lasts.
+    try {
+      SectionLog log(c.log, section);
+      CalculateRankings(*section.s, log);
+      std::vector<std::string> rows;
+      if (section.s->NSPairCount != 0) rows = RankingRows(*section.s);
+      section.CurrentRound = read.sections[static_cast<std::size_t>(i)].CurrentRound;
+      section.Caption = SectionCaption(section);
+      section.Ranked = true;
+      section.Rows = std::move(rows);
+      section.LastFailure.clear();
+    } catch (const RunTimeError& e) {
+      const std::string failure = "Refresh failed: section " + section.Letter + ": Error " +
+                                  std::to_string(e.Number) + ": " + e.Description;
+      if (failure != section.LastFailure) c.log.WriteLog(failure);
+      section.LastFailure = failure;
+    }
+    if (!section.Ranked || section.s->NSPairCount == 0) continue;
+    seated = true;
+    tables = std::max(tables, static_cast<int>(section.s->NumTables));
+  }
+  if (!sections[c.on_screen].Ranked) {
+    for (int i = 0; i < sections.Count(); ++i) {
+      if (sections[i].Ranked) {
+        c.on_screen = i;
+        break;
+      }
+    }
+  }
+  if (!sections[c.on_screen].Ranked) {
+    c.page_failure = "no results in ReceivedData yet";
+    PublishLive(c);
+    return true;
+  }
+  QuietRefill quiet(c.GridRank);
+  ShowSection(c, c.on_screen);
+  if (!seated) {
+    c.page_failure = "no north-south pair seated in round 1";
+    return true;
+  }
+  if (room.RoundSeconds > 0) AdvanceRoundClock(c);
+
+  // Each section's rows in a grid of its own, for the page.
+  std::vector<std::unique_ptr<Grid>> grids;
+  std::vector<Grid::PageSection> page;
+  for (const Section& section : sections) {
+    if (!section.Ranked) continue;
+    grids.push_back(std::make_unique<Grid>(RankingGridColumns()));
+    for (const std::string& row : section.Rows) grids.back()->AddItem(row);
+    page.push_back({section.Letter, Trim(section.s->SessionTitle), section.Caption,
+                    section.s->TwoFields, grids.back().get(),
+                    NumberText(static_cast<long long>(section.CurrentRound))});
+  }
+  bool page_ok = true;
+  try {
+    PublishSectionsPage(c.GridRank, c.Inet1, page, RoomCaption(sections), c.template_host_path,
+                        c.page_host_path);
+    c.page_written = true;
+  } catch (const RunTimeError& e) {
+    NoteFailure(c, "Page failed", e.Number, e.Description);
+    page_ok = false;
+  }
+  PublishLive(c);
+  if (!room.FontSized) SizeFont(c, tables);
   return page_ok;
 }
 
 }  // namespace
+
+bool ShowSection(RefreshContext& c, int index) {
+  if (!c.sections || index < 0 || index >= c.sections->Count()) return false;
+  const Section& section = (*c.sections)[index];
+  if (!section.Ranked) return false;
+  c.on_screen = index;
+  c.form.SetCaption(section.Caption);
+  ShowRows(c.GridRank, section.Rows);
+  return true;
+}
+
+std::string SectionCaption(const Section& section) {
+  return "Rankings:  " + section.s->SessionTitle + "; Section " + section.Letter + "; Round " +
+         NumberText(static_cast<long long>(section.CurrentRound));
+}
 
 Colour ClockColour(int seconds_remaining) {
   if (seconds_remaining >= 240) return 0x800000;
@@ -184,7 +320,8 @@ void GetBWSData(RefreshContext& c) {
   c.page_failure.clear();
   try {
     if (!c.s.BWSDatabase) throw RunTimeError(91, "Object variable not set");
-    if (Pass(c)) c.last_failure.clear();
+    const bool room = c.sections && c.sections->Several();
+    if (room ? RoomPass(c) : Pass(c)) c.last_failure.clear();
   } catch (const RunTimeError& e) {
     NoteFailure(c, "Refresh failed", e.Number, e.Description);
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
 #include "ranking/live_json.h"
+#include "session/sections.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -36,6 +37,10 @@ struct RefreshContext {
   // How the last pass ended for the page: written, or the reason it was not.
   bool page_written = false;
   std::string page_failure = {};
+  // The sections followed, `s` being the first one's state; none: `s` alone.
+  Sections* sections = nullptr;
+  // With several sections: the one whose ranking and caption are on screen.
+  int on_screen = 0;
   // ranking.json on this host, written beside the page when the live page's
   // data changed and uploaded as `live_remote_name`; "" writes none.
   std::string live_host_path = {};
@@ -44,11 +49,16 @@ struct RefreshContext {
   std::string live_failure = {};  // told once while it lasts
   // The room's web server, handed the page and ranking.json as they change.
   std::function<void(const std::string& name, std::string content)> serve = {};
-  // The sections the live page shows; empty: the one session of `s`.
-  std::function<std::vector<LiveSection>()> live_sections = {};
 };
 
 void GetBWSData(RefreshContext& c);
+
+// With several sections: puts section `index` on screen, its caption and
+// its rows, when a pass has had results for it; false otherwise.
+bool ShowSection(RefreshContext& c, int index);
+
+// "Rankings:  " title "; Section B; Round " n: the caption of a section of a room.
+std::string SectionCaption(const Section& section);
 
 // The clock bar's colour for the seconds left in the round.
 Colour ClockColour(int seconds_remaining);

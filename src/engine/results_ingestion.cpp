@@ -69,11 +69,11 @@ std::string SentText(jet::Recordset& rs, const char* field) {
   }
 }
 
-std::string BadRowLine(jet::Recordset& rs, const RowFault& f) {
-  return "Result left out: table " + FieldText(rs, "Table") + ", ID " + FieldText(rs, "ID") +
-         ", board " + FieldText(rs, "Board") + ", round " + FieldText(rs, "Round") + ": " +
-         f.field + " " + Describe(f.value) + ": Error " + std::to_string(f.error.Number) + ": " +
-         f.error.Description;
+std::string BadRowLine(jet::Recordset& rs, const RowFault& f, const std::string& where = "") {
+  return "Result left out: " + where + "table " + FieldText(rs, "Table") + ", ID " +
+         FieldText(rs, "ID") + ", board " + FieldText(rs, "Board") + ", round " +
+         FieldText(rs, "Round") + ": " + f.field + " " + Describe(f.value) + ": Error " +
+         std::to_string(f.error.Number) + ": " + f.error.Description;
 }
 
 struct Cells {
@@ -136,24 +136,55 @@ int16_t AdjustedCode(const std::string& remarks) {
 }
 
 ReceivedDataRead ReadReceivedData(SessionState& s, jet::Database& db) {
+  Sections sections(s);
+  return ReadReceivedData(sections, db);
+}
+
+ReceivedDataRead ReadReceivedData(Sections& sections, jet::Database& db) {
   ReceivedDataRead read;
+  read.sections.resize(static_cast<std::size_t>(sections.Count()));
+  std::vector<std::unique_ptr<Cells>> cells;
+  for (int i = 0; i < sections.Count(); ++i) cells.push_back(std::make_unique<Cells>());
+  const auto index_of = [&](const Section* section) {
+    return static_cast<std::size_t>(section - &sections[0]);
+  };
   auto rs = db.OpenRecordset("ReceivedData");
   read.had_rows = !rs->Eof();
-  auto cells = std::make_unique<Cells>();
   while (!rs->Eof()) {
+    Section* section = nullptr;
+    Value section_id;
     try {
-      read.CurrentRound = std::max(read.CurrentRound, FileRow(*rs, *cells));
+      if (sections.Filtered()) section_id = rs->Field("Section");
+      section = sections.FileRow(section_id);
+    } catch (const RunTimeError& e) {
+      if (e.Number == err::kNoSuchField) throw;
+      read.bad_rows.push_back(BadRowLine(*rs, RowFault{"Section", section_id, e}));
+    }
+    if (section == nullptr) {
+      rs->MoveNext();
+      continue;
+    }
+    const std::size_t i = index_of(section);
+    ReceivedDataRead::SectionRead& mine = read.sections[i];
+    mine.had_rows = true;
+    try {
+      mine.CurrentRound = std::max(mine.CurrentRound, FileRow(*rs, *cells[i]));
     } catch (const RowFault& f) {
-      read.bad_rows.push_back(BadRowLine(*rs, f));
+      read.bad_rows.push_back(
+          BadRowLine(*rs, f, sections.Several() ? "section " + section->Letter + ", " : ""));
     }
     rs->MoveNext();
   }
   rs->Close();
-  s.ResultNSPair = cells->ns;
-  s.ResultEWPair = cells->ew;
-  s.ResultScore = cells->score;
-  s.ResultDetails = std::move(cells->details);
-  s.RoundRead = read.CurrentRound;
+  for (int i = 0; i < sections.Count(); ++i) {
+    SessionState& s = *sections[i].s;
+    s.ResultNSPair = cells[static_cast<std::size_t>(i)]->ns;
+    s.ResultEWPair = cells[static_cast<std::size_t>(i)]->ew;
+    s.ResultScore = cells[static_cast<std::size_t>(i)]->score;
+    s.ResultDetails = std::move(cells[static_cast<std::size_t>(i)]->details);
+    s.RoundRead = read.sections[static_cast<std::size_t>(i)].CurrentRound;
+  }
+  read.CurrentRound = read.sections.front().CurrentRound;
   return read;
 }
 

@@ -145,9 +145,11 @@ void GridRank_KeyDown(int16_t KeyCode, int16_t Shift, KeyContext& c) {
     case kF1:
       CallPrintAppendix(c);
       break;
-    case kF2:
-      c.s.TwoFields = !c.s.TwoFields;
+    case kF2: {
+      SessionState& on_screen = c.section ? *c.section : c.s;
+      on_screen.TwoFields = !on_screen.TwoFields;
       break;
+    }
     case kF5:
       c.s.LogEnabled = !c.s.LogEnabled;
       break;

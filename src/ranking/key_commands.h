@@ -22,6 +22,8 @@ struct KeyContext {
   const Clock& clock;
   LogWriter& log;
   std::function<void()> PrintAppendix;
+  // The section on screen, whose ranking mode Alt+F2 switches; none: `s`.
+  SessionState* section = nullptr;
 };
 
 // Key codes are Windows virtual-key codes; Shift is a mask (1 Shift, 2 Ctrl, 4 Alt).

@@ -49,7 +49,10 @@ void ShowRankings(SessionState& s, Grid& grid, Transfer& inet, const std::string
   PublishPage(grid, inet, s.TwoFields, caption, template_host_path, page_host_path);
 }
 
-void FillRankingGrid(SessionState& s, Grid& grid) {
+namespace {
+
+// Orders the pairs: NSRankOrder, and EWRankOrder in a two-field session.
+void OrderPairs(SessionState& s) {
   const int tables = s.NumTables;
   const int n = s.TwoFields ? tables : 2 * tables;
   s.NSRankOrder.Clear();
@@ -67,22 +70,51 @@ void FillRankingGrid(SessionState& s, Grid& grid) {
       InsertRanked(s.EWRankOrder, tables, s.TableEWPair(t), ew_percent);
     }
   }
+}
 
-  {
-    RedrawSuspended redraw(grid);
-    grid.RemoveAll();
-    for (int r = 1; r <= tables; ++r) {
-      const auto left = Place(r, s.NSRankOrder(r), true);
-      const auto right = s.TwoFields ? Place(r, s.EWRankOrder(r), false)
-                                     : Place(r + tables, s.NSRankOrder(r + tables), true);
-      grid.AddItem(RankingRowText(s, left, right));
-    }
-  }
+// The grid's row r (from 1) of the ordered pairs.
+std::string RankingRow(const SessionState& s, int r) {
+  const int tables = s.NumTables;
+  const auto left = Place(r, s.NSRankOrder(r), true);
+  const auto right = s.TwoFields ? Place(r, s.EWRankOrder(r), false)
+                                 : Place(r + tables, s.NSRankOrder(r + tables), true);
+  return RankingRowText(s, left, right);
+}
+
+}  // namespace
+
+void FillRankingGrid(SessionState& s, Grid& grid) {
+  OrderPairs(s);
+  // A row that cannot be built leaves the rows before it on the grid.
+  RedrawSuspended redraw(grid);
+  grid.RemoveAll();
+  for (int r = 1; r <= s.NumTables; ++r) grid.AddItem(RankingRow(s, r));
+}
+
+std::vector<std::string> RankingRows(SessionState& s) {
+  OrderPairs(s);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= s.NumTables; ++r) rows.push_back(RankingRow(s, r));
+  return rows;
+}
+
+void ShowRows(Grid& grid, const std::vector<std::string>& rows) {
+  RedrawSuspended redraw(grid);
+  grid.RemoveAll();
+  for (const std::string& row : rows) grid.AddItem(row);
 }
 
 void PublishPage(const Grid& grid, Transfer& inet, bool two_fields, const std::string& caption,
                  const std::string& template_host_path, const std::string& page_host_path) {
   grid.ExportToHtml(kPageExport, page_host_path, template_host_path, {caption, two_fields});
+  inet.Put(page_host_path, kPageRemoteName);
+}
+
+void PublishSectionsPage(const Grid& grid, Transfer& inet,
+                         const std::vector<Grid::PageSection>& sections, const std::string& caption,
+                         const std::string& template_host_path, const std::string& page_host_path) {
+  grid.ExportToHtml(kPageExport, page_host_path, template_host_path,
+                    {caption, sections.empty() || sections.front().two_fields, sections});
   inet.Put(page_host_path, kPageRemoteName);
 }
 

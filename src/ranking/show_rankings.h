@@ -2,6 +2,7 @@
 // Orders the pairs by percentage, refills the grid with one row per table,
 // has the grid write the web page and starts its upload.
 #include <string>
+#include <vector>
 
 #include "platform/grid/grid.h"
 #include "platform/transfer/transfer.h"
@@ -25,9 +26,19 @@ void ShowRankings(SessionState& s, Grid& grid, Transfer& inet, const std::string
 
 // Orders the pairs and refills the grid, one row per table.
 void FillRankingGrid(SessionState& s, Grid& grid);
+// Orders the pairs (NSRankOrder, EWRankOrder) and gives the grid's rows, one
+// per table, as tab-separated texts.
+std::vector<std::string> RankingRows(SessionState& s);
+// Replaces the grid's rows, redrawn once.
+void ShowRows(Grid& grid, const std::vector<std::string>& rows);
 // Has the grid write the page and starts its upload. `two_fields` tells the
 // template which lists the halves hold.
 void PublishPage(const Grid& grid, Transfer& inet, bool two_fields, const std::string& caption,
                  const std::string& template_host_path, const std::string& page_host_path);
+// The page of a room: every section's rows under its heading, from the same
+// template; `caption` is the page's own.
+void PublishSectionsPage(const Grid& grid, Transfer& inet,
+                         const std::vector<Grid::PageSection>& sections, const std::string& caption,
+                         const std::string& template_host_path, const std::string& page_host_path);
 
 }  // namespace tallix

@@ -38,6 +38,13 @@ TEST(Options, DefaultsAndTypedValues) {
   Options two;
   ASSERT_EQ(Parse({"--once", "--print-appendix", "--appendix-layout", "two-field"}, two), "");
   EXPECT_EQ(two.appendix_layout, AppendixLayout::kTwoField);
+  EXPECT_EQ(two.section, "");
+  EXPECT_EQ(two.section_seconds, 10);
+
+  Options room;
+  ASSERT_EQ(Parse({"--section", "b", "--section-seconds", "4"}, room), "");
+  EXPECT_EQ(room.section, "b");
+  EXPECT_EQ(room.section_seconds, 4);
 }
 
 TEST(Options, FaultsAsTheProgramTellsThem) {
@@ -58,6 +65,10 @@ TEST(Options, FaultsAsTheProgramTellsThem) {
        "--refresh-ms takes a number of milliseconds, with --headless"},
       {{"--refresh-ms", "0"}, "--refresh-ms takes a number of milliseconds, with --headless"},
       {{"--print-appendix"}, "--print-appendix needs --once"},
+      {{"--section", ""}, "--section takes a section's letter, not "},
+      {{"--section", "A1"}, "--section takes a section's letter, not A1"},
+      {{"--section-seconds", "1"},
+       "--section-seconds needs a number of seconds from 2 to 600, not 1"},
       {{"--headless", "--once"}, "--once and --headless exclude each other"},
   };
   for (const Case& c : cases) {

@@ -64,6 +64,46 @@ TEST_F(GridExport, FillsPlaceholdersEscapingEveryValue) {
   EXPECT_NE(Read(Path("page.htm")).find("2:2/O&#39;Neil/50 none"), std::string::npos);
 }
 
+// A room of sections: a sections block repeats per section with that
+// section's values and rows; a template without one repeats each rows block
+// per section; with no sections told, the block holds the grid's own rows once.
+TEST_F(GridExport, SectionsRepeatTheirBlockOrTheRowsBlock) {
+  Grid a{RankingGridColumns()}, b{RankingGridColumns()}, screen{RankingGridColumns()};
+  a.AddItem("1\t1\tAnn\t60");
+  a.AddItem("2\t2\tBea\t40");
+  b.AddItem("1\t3\tCy\t55.5");
+  std::vector<Grid::PageSection> room = {
+      {"A", "Club", "Rankings:  Club; Section A; Round 2", true, &a, "2"},
+      {"B", "Club", "Rankings:  Club; Section B; Round 1", false, &b, "1"}};
+  const Grid::PageValues values("Rankings:  Club", true, room);
+
+  Write(Path("marked.htm"),
+        "{{caption}} n={{rowcount}} {{#sectioned}}room{{/sectioned}}\n"
+        "{{#sections}}{{#section}}<h2>{{section}} {{sectiontitle}} r{{round}} n={{rowcount}} "
+        "{{#twofields}}two{{/twofields}}{{^twofields}}one{{/twofields}}</h2>{{/section}}\n"
+        "{{#rows}}{{row}}:{{cell3}}={{cell4}} ({{sectioncaption}})\n{{/rows}}{{/sections}}end");
+  screen.ExportToHtml(kAll, Path("page.htm"), Path("marked.htm"), values);
+  EXPECT_EQ(Read(Path("page.htm")),
+            "Rankings:  Club n=3 room\n"
+            "<h2>A Club r2 n=2 two</h2>\n"
+            "1:Ann=60.00 (Rankings:  Club; Section A; Round 2)\n"
+            "2:Bea=40.00 (Rankings:  Club; Section A; Round 2)\n"
+            "<h2>B Club r1 n=1 one</h2>\n"
+            "1:Cy=55.50 (Rankings:  Club; Section B; Round 1)\n"
+            "end");
+
+  Write(Path("plain.htm"), "<ul>\n{{#rows}}<li>{{section}}{{row}} {{cell3}}</li>\n{{/rows}}</ul>");
+  screen.ExportToHtml(kAll, Path("page.htm"), Path("plain.htm"), values);
+  EXPECT_EQ(Read(Path("page.htm")),
+            "<ul>\n<li>A1 Ann</li>\n<li>A2 Bea</li>\n<li>B1 Cy</li>\n</ul>");
+
+  // One section: the block once, its letter and the room's mark empty.
+  screen.AddItem("1\t9\tDee\t50");
+  screen.ExportToHtml(kAll, Path("page.htm"), Path("marked.htm"), "Rankings:  Club; Round 4");
+  EXPECT_EQ(Read(Path("page.htm")),
+            "Rankings:  Club; Round 4 n=1 \n\n1:Dee=50.00 (Rankings:  Club; Round 4)\nend");
+}
+
 TEST_F(GridExport, ReplacesThePageWholeAndLeavesNoTemporaryFile) {
   Write(Path("t.htm"), "{{#rows}}{{cell3}};{{/rows}}");
   Write(Path("page.htm"), "the previous page, much longer than the new one");

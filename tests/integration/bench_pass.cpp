@@ -59,24 +59,47 @@ double ChildrenCpuSeconds() {
   return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// The largest session: 60 tables, 42 boards each, every name typed.
+// The largest session: 60 tables, 42 boards each, every name typed; or the
+// same 60 tables as a room of `sections` sections of equal size, their
+// results interleaved.
 struct BigSession {
-  BigSession() {
-    constexpr int kTables = 60, kBoards = 42;
+  explicit BigSession(int sections = 1) {
+    constexpr int kAllTables = 60, kBoards = 42;
+    const int tables = kAllTables / sections;
     std::vector<testing::Seat> seats;
-    for (int t = 1; t <= kTables; ++t) seats.push_back({t, 1, t, t, 1, kBoards});
-    json session = testing::SessionJson(kTables, "Benchmark Pairs Session 1", seats);
+    for (int t = 1; t <= tables; ++t) seats.push_back({t, 1, t, t, 1, kBoards});
+    json session = testing::SessionJson(tables, "Benchmark Pairs Session 1", seats);
+    const json first_section = session["Section"][0];
+    const json movement = session["RoundData"];
+    for (int k = 2; k <= sections; ++k) {
+      json section = first_section;
+      section["ID"] = k;
+      section["Letter"] = std::string(1, static_cast<char>('A' + k - 1));
+      session["Section"].push_back(section);
+      for (json row : movement) {
+        row["Section"] = k;
+        session["RoundData"].push_back(row);
+      }
+    }
     static const char* kDirections[] = {"N", "S", "E", "W"};
     static const char* kResults[] = {"-2", "-1", "=", "+1", "+2"};
     int id = 0;
-    for (int t = 1; t <= kTables; ++t) {
-      for (const char* d : kDirections) {
-        session["PlayerNumbers"].push_back(testing::Name(
-            t, d, ("Player " + std::to_string(t) + d + " Name").c_str(), "2026-12-11 19:01:00"));
+    for (int t = 1; t <= tables; ++t) {
+      for (int k = 1; k <= sections; ++k) {
+        for (const char* d : kDirections) {
+          json name = testing::Name(t, d, ("Player " + std::to_string(t) + d + " Name").c_str(),
+                                    "2026-12-11 19:01:00");
+          name["Section"] = k;
+          session["PlayerNumbers"].push_back(name);
+        }
       }
       for (int b = 1; b <= kBoards; ++b) {
-        session["ReceivedData"].push_back(testing::Result(++id, t, 1 + b / 3, b, t, t, "N", "4 S",
-                                                          kResults[(b * 7 + t * 3) % 5]));
+        for (int k = 1; k <= sections; ++k) {
+          json result = testing::Result(++id, t, 1 + b / 3, b, t, t, "N", "4 S",
+                                        kResults[(b * 7 + t * 3 + k) % 5]);
+          result["Section"] = k;
+          session["ReceivedData"].push_back(result);
+        }
       }
     }
     jetwriter::WriteBws(bws, session);
@@ -96,8 +119,9 @@ struct BigSession {
   std::string bws = drive.Host("BridgeData/Club/big.bws");
 };
 
-void Pass(benchmark::State& state, bool file_changes) {
-  BigSession session;
+void Pass(benchmark::State& state, bool file_changes, int sections = 1) {
+  BigSession session(sections);
+  const int rows = 60 / sections;
   ManualClock clock(MakeDateTime(2026, 12, 11, 19, 30, 0));
   MemoryForm form;
   MemoryDialog dialog;
@@ -109,7 +133,8 @@ void Pass(benchmark::State& state, bool file_changes) {
       {.clock = &clock, .transfer = &inet, .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"}});
   FmTallix window(program->For(form, dialog));
   window.Form_Activate();
-  if (window.GridRank.Rows() != 60) state.SkipWithError("the first pass did not fill the grid");
+  if (window.GridRank.Rows() != rows || window.SectionsFollowed().Count() != sections)
+    state.SkipWithError("the first pass did not fill the grid");
   // A file counts as unchanged once its last change lies seconds back.
   if (!file_changes) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   window.GetBWSData();
@@ -122,7 +147,7 @@ void Pass(benchmark::State& state, bool file_changes) {
   }
   state.counters["cpu_ms"] =
       benchmark::Counter((CpuSeconds() - cpu) * 1e3, benchmark::Counter::kAvgIterations);
-  if (window.GridRank.Rows() != 60) state.SkipWithError("a pass did not fill the grid");
+  if (window.GridRank.Rows() != rows) state.SkipWithError("a pass did not fill the grid");
 }
 
 void PassAfterAChange(benchmark::State& state) {
@@ -131,7 +156,15 @@ void PassAfterAChange(benchmark::State& state) {
 void PassOnAnUnchangedFile(benchmark::State& state) {
   Pass(state, false);
 }
+// The same 60 tables as three sections of 20: each section ranked by itself.
+void ThreeSectionsPassAfterAChange(benchmark::State& state) {
+  Pass(state, true, 3);
+}
 BENCHMARK(PassAfterAChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ThreeSectionsPassAfterAChange)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(PassOnAnUnchangedFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A whole process, start to exit, output thrown away.

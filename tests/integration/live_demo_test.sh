@@ -19,7 +19,8 @@ fail() { echo "FAIL: $*" >&2; cat "$work/demo.log" >&2; exit 1; }
 
 # Options it cannot use are refused with a message, before anything is made.
 for args in "--rounds" "--static --rounds 0" "--static --rounds 8" "--static --rounds x" \
-            "--rounds 3" "--round-seconds" "--round-seconds soon"; do
+            "--rounds 3" "--round-seconds" "--round-seconds soon" "--sections 5" \
+            "--sections" "--static --sections 2"; do
   status=0
   TALLIX_BUILD="$build" TMPDIR="$work" "$root/scripts/demo" $args > "$work/refused.log" 2>&1 ||
     status=$?
@@ -67,4 +68,27 @@ wait "$demo" 2>/dev/null || true
 demo=""
 kill -0 "$simulator" 2>/dev/null && fail "the simulator outlived the demo"
 [ ! -e "$drive" ] || fail "the demo left $drive behind"
-echo "live demo: rankings changed, $changed pixels differ, nothing left behind"
+
+# A room of two sections: the page holds both under their headings, and the
+# screen shows them in turn.
+TALLIX_BUILD="$build" "$root/scripts/demo" --sections 2 --round-seconds 4 > "$work/demo.log" 2>&1 &
+demo=$!
+for _ in $(seq 200); do grep -q "^demo: drive C: is " "$work/demo.log" && break; sleep 0.1; done
+drive="$(sed -n 's/^demo: drive C: is //p' "$work/demo.log")"
+page="$drive/Bridgemate/RankingTable.htm"
+for _ in $(seq 300); do
+  grep -q 'id="section-A"' "$page" 2>/dev/null && grep -q 'id="section-B"' "$page" && break
+  sleep 0.1
+done
+grep -q 'id="section-B"' "$page" 2>/dev/null || fail "the room's page has no heading for section B"
+import -window root "$work/room1.png"
+sleep 11  # a turn: the other section is on screen
+import -window root "$work/room2.png"
+turned=$(compare -metric AE "$work/room1.png" "$work/room2.png" null: 2>&1 || true)
+[ "${turned%% *}" -gt 500 ] 2>/dev/null || fail "the screen did not take a turn ($turned pixels)"
+kill "$demo"
+wait "$demo" 2>/dev/null || true
+demo=""
+[ ! -e "$drive" ] || fail "the room's demo left $drive behind"
+
+echo "live demo: rankings changed, $changed pixels differ, the room's sections took turns, nothing left behind"

@@ -118,6 +118,40 @@ TEST(ProgramStartUp, EachFailureNamesThePathAndTheNextStep) {
   }
 }
 
+// A room of two sections: --section follows one of them, an unknown letter
+// stops start-up naming the letters the database has.
+TEST(ProgramStartUp, SectionLetters) {
+  DriveC drive;
+  json session = testing::SessionJson(1, "Evening Session 1", {{1, 1, 1, 1, 1, 2}});
+  json b = session["Section"][0];
+  b["ID"] = 2;
+  b["Letter"] = "B";
+  session["Section"].push_back(b);
+  json seat = session["RoundData"][0];
+  seat["Section"] = 2;
+  session["RoundData"].push_back(seat);
+  json result = testing::Result(2, 1, 1, 1, 1, 1, "N", "4 S", "=");
+  result["Section"] = 2;
+  session["ReceivedData"] = {testing::Result(1, 1, 1, 1, 1, 1, "N", "4 S", "="), result};
+  jetwriter::WriteBws(drive.Host("BridgeData/Club/evening.bws"), session);
+  drive.WriteLog({Today() + " 19:00:00 Opening database C:\\BridgeData\\Club\\evening.bws"});
+  const std::string once = "LC_ALL=C " + kTallix + " --once --drive-c " + drive.Root().string();
+
+  const Outcome room = RunCommand(once);
+  EXPECT_EQ(room.code, 0) << room.out;
+  EXPECT_TRUE(Has(room.out, "Caption: Rankings:  Evening ; Section A; Round 1")) << room.out;
+  const Outcome b_alone = RunCommand(once + " --section b");
+  EXPECT_EQ(b_alone.code, 0) << b_alone.out;
+  EXPECT_TRUE(Has(b_alone.out, "Caption: Rankings:  Evening ; Round 1")) << b_alone.out;
+  const Outcome unknown = RunCommand(once + " --section C");
+  EXPECT_EQ(unknown.code, 1) << unknown.out;
+  EXPECT_TRUE(Has(unknown.out,
+                  "Tallix could not start: error 3265: Item not found in this "
+                  "collection: the database has no section C; its sections are A, B"))
+      << unknown.out;
+  EXPECT_TRUE(Has(unknown.out, "\nNext: start with --section")) << unknown.out;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

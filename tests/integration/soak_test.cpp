@@ -25,6 +25,7 @@
 #include "app/program_parts.h"
 #include "bws_build.h"
 #include "fakes/memory_form.h"
+#include "ranking/ranking_columns.h"
 #include "session_simulator.h"
 #include "support/temp_folder.h"
 
@@ -86,9 +87,23 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A room's ranking as its page shows it: each section's, in the sections' order.
+std::string Ranking(const FmTallix& window) {
+  const Sections& sections = window.SectionsFollowed();
+  if (!sections.Several()) return Ranking(window.GridRank);
+  std::string out;
+  for (const Section& section : sections) {
+    if (!section.Ranked) continue;
+    Grid grid(RankingGridColumns());
+    for (const std::string& row : section.Rows) grid.AddItem(row);
+    out += Ranking(grid);
+  }
+  return out;
+}
+
 // The rankings of the session after each of its appends, as the display
 // computes them from a file holding exactly those rows.
-std::set<std::string> RankingsAlongTheWay(const simulator::SessionOptions& o) {
+std::set<std::string> RankingsAlongTheWay(const std::vector<simulator::SessionOptions>& o) {
   testing::TempFolder drive("soak_prefix");
   fs::create_directories(drive.Path() / "Bridgemate");
   fs::copy_file(fs::path(TALLIX_SOURCE_DIR) / "share/SPOOLTEMPL.HTM",
@@ -109,18 +124,42 @@ std::set<std::string> RankingsAlongTheWay(const simulator::SessionOptions& o) {
     MemoryDialog dialog;
     FmTallix window(program->For(form, dialog));
     window.Form_Activate();
-    rankings.insert(Ranking(window.GridRank));
+    rankings.insert(Ranking(window));
   }
   return rankings;
 }
 
-TEST(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPage) {
+// A session of one section, and a room of two sections of different sizes
+// played at the same time.
+struct Room {
+  const char* name;
+  std::vector<int> tables;
+};
+
+void PrintTo(const Room& room, std::ostream* out) {
+  *out << room.name;
+}
+
+class SoakTest : public ::testing::TestWithParam<Room> {};
+
+TEST_P(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPage) {
   const char* minutes_env = std::getenv("TALLIX_SOAK_MINUTES");
   const double minutes = minutes_env ? std::atof(minutes_env) : 0;
-  simulator::SessionOptions o;
-  o.seed = 21;
-  o.date = Today();
-  const int rounds = simulator::Rounds(o);
+  // The sections as tallix_simulate makes them from its options.
+  std::vector<simulator::SessionOptions> o;
+  std::string tables;
+  int rounds = 0;
+  for (std::size_t k = 0; k < GetParam().tables.size(); ++k) {
+    simulator::SessionOptions s;
+    s.seed = 21 + static_cast<unsigned>(k);
+    s.date = Today();
+    s.tables = GetParam().tables[k];
+    s.section = static_cast<int>(k) + 1;
+    s.letter = std::string(1, static_cast<char>('A' + k));
+    o.push_back(s);
+    tables += (tables.empty() ? "" : ",") + std::to_string(s.tables);
+    rounds = std::max(rounds, simulator::Rounds(s));
+  }
   const double round_seconds = minutes > 0 ? minutes * 60 / rounds : 2.5;
 
   testing::TempFolder drive("soak");
@@ -132,10 +171,10 @@ TEST(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPage
   const fs::path tallix = drive.Path() / "tallix";
   fs::copy_file(TALLIX_PATH, tallix);
 
-  const pid_t simulate =
-      Start({SIMULATE_PATH, "--drive-c", c.string(), "--seed", std::to_string(o.seed),
-             "--round-seconds", std::to_string(round_seconds)},
-            drive.Path() / "simulate.out");
+  const pid_t simulate = Start({SIMULATE_PATH, "--drive-c", c.string(), "--seed", "21",
+                                "--sections", std::to_string(o.size()), "--tables", tables,
+                                "--round-seconds", std::to_string(round_seconds)},
+                               drive.Path() / "simulate.out");
   while (!fs::exists(bridgemate / "BMProLog.log"))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const pid_t headless =
@@ -194,6 +233,10 @@ TEST(SoakTest, APlayedSessionFollowedLiveEndsAsAFreshReadAndNeverShowsAWrongPage
   std::cout << "soak: " << rounds << " rounds of " << round_seconds << " s, " << pages.size()
             << " different pages, " << failures << " failures logged" << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rooms, SoakTest,
+                         ::testing::Values(Room{"OneSection", {7}}, Room{"TwoSections", {6, 4}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallix

@@ -126,7 +126,31 @@ struct Clocked {
   int round;
   std::string table;
   json row;
+  double seconds;  // the clock time it carries, in seconds since midnight
 };
+
+// Numbers the results and stamps every row with its time, in the order the
+// rows arrive; a name's time is at least a second after the one before, as
+// the display finds new names by time.
+std::vector<Delivery> Stamp(std::vector<Clocked> out, const std::string& date) {
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Clocked& a, const Clocked& b) { return a.at < b.at; });
+  std::vector<Delivery> d;
+  int id = 0;
+  double last_name = 0;
+  for (Clocked& c : out) {
+    if (c.table == "ReceivedData") {
+      c.row["ID"] = ++id;
+      c.row["TimeLog"] = "1899-12-30 " + Clock(c.seconds);
+      c.row["DateLog"] = date + " 00:00:00";
+    } else {
+      last_name = std::max(last_name + 1, c.seconds);
+      c.row["TimeLog"] = date + " " + Clock(last_name);
+    }
+    d.push_back({c.at, c.round, json{{c.table, json::array({c.row})}}});
+  }
+  return d;
+}
 
 class Session {
  public:
@@ -135,26 +159,8 @@ class Session {
     Names();
   }
 
-  std::vector<Delivery> Deliveries() {
-    std::stable_sort(out_.begin(), out_.end(),
-                     [](const Clocked& a, const Clocked& b) { return a.at < b.at; });
-    std::vector<Delivery> d;
-    int id = 0;
-    double last_name = 0;
-    for (Clocked& c : out_) {
-      if (c.table == "ReceivedData") {
-        c.row["ID"] = ++id;
-        c.row["TimeLog"] = "1899-12-30 " + Clock(SessionSeconds(c.at));
-        c.row["DateLog"] = o_.date + " 00:00:00";
-      } else {
-        // Names are found by their time: each a second after the one before.
-        last_name = std::max(last_name + 1, SessionSeconds(c.at));
-        c.row["TimeLog"] = o_.date + " " + Clock(last_name);
-      }
-      d.push_back({c.at, c.round, json{{c.table, json::array({c.row})}}});
-    }
-    return d;
-  }
+  // The rows with their moments, not yet in order nor stamped.
+  std::vector<Clocked>& Rows() { return out_; }
 
  private:
   // The session starts at 19:00; a board takes seven and a half minutes.
@@ -167,16 +173,17 @@ class Session {
   json Result(const Seating& s, int board, int round) {
     const std::string contract = Pick(rng_, kContracts);
     const char* declarer = Pick(rng_, {"N", "S", "E", "W"});
-    json row = {{"Section", 1},   {"Table", s.table}, {"Round", round},     {"Board", board},
-                {"PairNS", s.ns}, {"PairEW", s.ew},   {"NS/EW", declarer},  {"Contract", contract},
-                {"LeadCard", ""}, {"Remarks", ""},    {"Processed", false}, {"Erased", false}};
+    json row = {{"Section", o_.section}, {"Table", s.table},     {"Round", round},
+                {"Board", board},        {"PairNS", s.ns},       {"PairEW", s.ew},
+                {"NS/EW", declarer},     {"Contract", contract}, {"LeadCard", ""},
+                {"Remarks", ""},         {"Processed", false},   {"Erased", false}};
     row["Declarer"] = contract == "PASS" ? 0 : (*declarer == 'N' || *declarer == 'S') ? s.ns : s.ew;
     row["Result"] = contract == "PASS" ? "" : Pick(rng_, kResults);
     return row;
   }
 
   void Send(double at, int round, json row) {
-    out_.push_back({at, round, "ReceivedData", std::move(row)});
+    out_.push_back({at, round, "ReceivedData", std::move(row), SessionSeconds(at)});
   }
 
   void PlayRound(int r) {
@@ -238,7 +245,7 @@ class Session {
         const int last = pair * 7 + (*seat == 'S' || *seat == 'W') * (pair % 3 != 0);
         std::string name = std::string(Pick(rng_, kFirst)) + " " +
                            kLast[static_cast<std::size_t>(last) % std::size(kLast)];
-        json row = {{"Section", 1},
+        json row = {{"Section", o_.section},
                     {"Table", t},
                     {"Direction", seat},
                     {"Number", std::to_string(1000 + pair * 4 +
@@ -246,7 +253,7 @@ class Session {
                     {"Name", name},
                     {"Updated", true},
                     {"Processed", false}};
-        out_.push_back({at, at < 1 ? 1 : 2, "PlayerNumbers", std::move(row)});
+        out_.push_back({at, at < 1 ? 1 : 2, "PlayerNumbers", std::move(row), SessionSeconds(at)});
       }
     }
   }
@@ -297,27 +304,43 @@ std::vector<Seating> MovementOf(const SessionOptions& o) {
 }
 
 json SessionStart(const SessionOptions& o) {
+  return SessionStart(std::vector<SessionOptions>{o});
+}
+
+json SessionStart(const std::vector<SessionOptions>& sections) {
+  json rows = json::array();
   json rounds = json::array();
-  for (const Seating& s : MovementOf(o)) {
-    rounds.push_back({{"Section", 1},
-                      {"Table", s.table},
-                      {"Round", s.round},
-                      {"NSPair", s.ns},
-                      {"EWPair", s.ew},
-                      {"LowBoard", s.low_board},
-                      {"HighBoard", s.high_board},
-                      {"CustomBoards", ""}});
+  for (const SessionOptions& o : sections) {
+    rows.push_back({{"ID", o.section},
+                    {"Letter", o.letter},
+                    {"Tables", o.tables},
+                    {"MissingPair", MissingPair(o)},
+                    {"Description", o.title}});
+    for (const Seating& s : MovementOf(o)) {
+      rounds.push_back({{"Section", o.section},
+                        {"Table", s.table},
+                        {"Round", s.round},
+                        {"NSPair", s.ns},
+                        {"EWPair", s.ew},
+                        {"LowBoard", s.low_board},
+                        {"HighBoard", s.high_board},
+                        {"CustomBoards", ""}});
+    }
   }
-  return {{"Section", json::array({{{"ID", 1},
-                                    {"Letter", "A"},
-                                    {"Tables", o.tables},
-                                    {"MissingPair", MissingPair(o)},
-                                    {"Description", o.title}}})},
-          {"RoundData", rounds}};
+  return {{"Section", rows}, {"RoundData", rounds}};
 }
 
 std::vector<Delivery> PlaySession(const SessionOptions& o) {
-  return Session(o).Deliveries();
+  return PlaySession(std::vector<SessionOptions>{o});
+}
+
+std::vector<Delivery> PlaySession(const std::vector<SessionOptions>& sections) {
+  std::vector<Clocked> all;
+  for (const SessionOptions& o : sections) {
+    Session session(o);
+    all.insert(all.end(), session.Rows().begin(), session.Rows().end());
+  }
+  return Stamp(std::move(all), sections.empty() ? "" : sections.front().date);
 }
 
 std::string OpeningLine(const std::string& windows_path, std::time_t when) {

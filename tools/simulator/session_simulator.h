@@ -19,7 +19,9 @@ struct SessionOptions {
   bool sit_out = false;  // one pair short: its opponents sit out each round
   unsigned seed = 1;
   std::string title = "Friday Pairs Session 1";
-  std::string date;  // YYYY-MM-DD of the session
+  std::string date;          // YYYY-MM-DD of the session
+  int section = 1;           // the section's ID, which its rows carry
+  std::string letter = "A";  // the section's letter
 };
 
 // What is wrong with the options, "" when nothing is.
@@ -46,6 +48,12 @@ struct Delivery {
 // Every delivery of the session in the order they arrive; the same options
 // give the same session.
 std::vector<Delivery> PlaySession(const SessionOptions& o);
+
+// A room divided into sections, each with its own movement and size, played
+// at the same time: one Section row and its RoundData for each, and every
+// section's deliveries in the order they arrive.
+nlohmann::json SessionStart(const std::vector<SessionOptions>& sections);
+std::vector<Delivery> PlaySession(const std::vector<SessionOptions>& sections);
 
 // The control software's log line for opening `windows_path` at the local
 // time `when`: "dd/mm/yyyy HH:MM:SS Opening database PATH".

@@ -72,14 +72,27 @@ class Grid {
   void SetForeColorEven(Colour c);
   void SetBackColorEven(Colour c);
 
+  // One section of a room on the page: its letter, title, the caption the
+  // window shows for it, its ranking mode and the grid holding its rows.
+  struct PageSection {
+    std::string letter;
+    std::string title;
+    std::string caption;
+    bool two_fields = true;
+    const Grid* grid = nullptr;
+    std::string round = {};  // the highest round of its results
+  };
+
   // What the page says beside the rows: the window caption, and whether
-  // the halves hold two rankings (north-south, east-west) or one.
+  // the halves hold two rankings (north-south, east-west) or one. With
+  // `sections` the page holds each section's rows in place of the grid's own.
   struct PageValues {
-    PageValues(std::string caption, bool two_fields = true)
-        : caption(std::move(caption)), two_fields(two_fields) {}
+    PageValues(std::string caption, bool two_fields = true, std::vector<PageSection> sections = {})
+        : caption(std::move(caption)), two_fields(two_fields), sections(std::move(sections)) {}
     PageValues(const char* caption) : PageValues(std::string(caption)) {}
     std::string caption;
     bool two_fields;
+    std::vector<PageSection> sections;
   };
 
   // How the export writes the cells and the page.

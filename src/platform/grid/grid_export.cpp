@@ -22,7 +22,10 @@ namespace tallix {
 namespace {
 
 using Lookup = std::function<bool(const std::string& name, std::string& value)>;
-using RowsSection = std::function<std::string(std::string_view body)>;
+// Expands a repeating block ({{#rows}}, {{#sections}}) into `out`; false
+// when `name` is no such block here.
+using Blocks =
+    std::function<bool(const std::string& name, std::string_view body, std::string& out)>;
 
 // Where the section `name` opened before `from` closes, nested ones of the
 // same name skipped; npos when it is never closed.
@@ -49,7 +52,7 @@ std::size_t FindClose(std::string_view t, const std::string& name, std::size_t f
   return std::string_view::npos;
 }
 
-std::string Expand(std::string_view t, const Lookup& lookup, const RowsSection* rows) {
+std::string Expand(std::string_view t, const Lookup& lookup, const Blocks* blocks) {
   std::string out;
   std::size_t i = 0;
   while (i < t.size()) {
@@ -65,16 +68,19 @@ std::string Expand(std::string_view t, const Lookup& lookup, const RowsSection* 
       const std::string name = tag.substr(1);
       std::size_t close_end = 0;
       const std::size_t close = FindClose(t, name, i, close_end);
-      const bool known = (rows && name == "rows" && tag[0] == '#') || lookup(name, value);
-      if (close == std::string_view::npos || !known) {
+      if (close == std::string_view::npos) {
         out += "{{" + tag + "}}";  // left as written, so the mistake shows
         continue;
       }
       const std::string_view body = t.substr(i, close - i);
-      if (rows && name == "rows" && tag[0] == '#') {
-        out += (*rows)(body);
-      } else if (value.empty() == (tag[0] == '^')) {
-        out += Expand(body, lookup, rows);
+      std::string expanded;
+      if (tag[0] == '#' && blocks && (*blocks)(name, body, expanded)) {
+        out += expanded;
+      } else if (lookup(name, value)) {
+        if (value.empty() == (tag[0] == '^')) out += Expand(body, lookup, blocks);
+      } else {
+        out += "{{" + tag + "}}";
+        continue;
       }
       i = close_end;
     } else if (lookup(tag, value)) {
@@ -169,43 +175,91 @@ void Grid::ExportToHtml(HtmlExport how, const std::string& out_path,
     throw RunTimeError(58, "File already exists: " + out_path);
   }
 
+  // The sections the page holds: the grid's own rows when it is told of none.
+  std::vector<PageSection> sections = values.sections;
+  if (sections.empty()) sections.push_back({"", "", values.caption, values.two_fields, this});
+  int total_rows = 0;
+  for (const PageSection& section : sections) total_rows += section.grid->Rows();
+
   const std::string generated = LocalTimeText();
   const Lookup page = [&](const std::string& name, std::string& value) {
     int k = 0;
     if (name == "caption")
       value = values.caption;
     else if (name == "twofields")
-      value = values.two_fields ? "yes" : "";
+      value = sections.front().two_fields ? "yes" : "";
+    else if (name == "sectioned")
+      value = sections.size() > 1 ? "yes" : "";
     else if (name == "generated")
       value = generated;
     else if (name == "rowcount")
-      value = std::to_string(Rows());
+      value = std::to_string(total_rows);
     else if (IndexedName(name, "head", ColumnCount(), k))
       value = how.headings ? Column(k - 1).Caption : "";
     else
       return false;
     return true;
   };
-  const RowsSection rows = [&](std::string_view body) {
+  const auto section_lookup = [&page](const PageSection& of) -> Lookup {
+    return [&page, &section = of](const std::string& name, std::string& value) {
+      if (name == "section")
+        value = section.letter;
+      else if (name == "sectiontitle")
+        value = section.title;
+      else if (name == "sectioncaption")
+        value = section.caption;
+      else if (name == "round")
+        value = section.round;
+      else if (name == "twofields")
+        value = section.two_fields ? "yes" : "";
+      else if (name == "rowcount")
+        value = std::to_string(section.grid->Rows());
+      else
+        return page(name, value);
+      return true;
+    };
+  };
+  const auto rows_of = [&](const PageSection& section, const Lookup& outer, std::string_view body) {
+    const Grid& grid = *section.grid;
     std::string out;
-    for (int r = 0; r < Rows(); ++r) {
+    for (int r = 0; r < grid.Rows(); ++r) {
       const Lookup row = [&](const std::string& name, std::string& value) {
         int k = 0;
-        if (IndexedName(name, "cell", ColumnCount(), k))
-          value = how.formatted ? DisplayText(r, k - 1) : Cell(r, k - 1);
+        if (IndexedName(name, "cell", grid.ColumnCount(), k))
+          value = how.formatted ? grid.DisplayText(r, k - 1) : grid.Cell(r, k - 1);
         else if (name == "row")
           value = std::to_string(r + 1);
         else if (name == "parity")
           value = r % 2 == 0 ? "odd" : "even";
         else
-          return page(name, value);
+          return outer(name, value);
         return true;
       };
       out += Expand(body, row, nullptr);
     }
     return out;
   };
-  ReplaceFile(out_path, Expand(page_template, page, &rows));
+  // Inside a sections block: its rows blocks run over that section's rows.
+  // Outside one, a rows block runs over every section's rows in turn.
+  const Blocks blocks = [&](const std::string& name, std::string_view body, std::string& out) {
+    if (name == "rows") {
+      for (const PageSection& section : sections)
+        out += rows_of(section, section_lookup(section), body);
+      return true;
+    }
+    if (name != "sections") return false;
+    for (const PageSection& section : sections) {
+      const Lookup lookup = section_lookup(section);
+      const Blocks inner = [&](const std::string& n, std::string_view b, std::string& o) {
+        if (n != "rows") return false;
+        o += rows_of(section, lookup, b);
+        return true;
+      };
+      out += Expand(body, lookup, &inner);
+    }
+    return true;
+  };
+  ReplaceFile(out_path, Expand(page_template, page, &blocks));
 }
 
 }  // namespace tallix
