@@ -202,7 +202,7 @@ void FmTallix::GridRank_KeyDown(int16_t KeyCode, int16_t Shift) {
   if (on_screen.TwoFields && !two_fields) RestoreNorthSouthPairNames(on_screen);
 }
 
-void FmTallix::PrintAppendix() {
+std::string FmTallix::PrintAppendix() {
   if (parts_.workbook == nullptr) {
     throw RunTimeError(spreadsheet::kCannotCreateObject,
                        "ActiveX component can't create object: no spreadsheet application");
@@ -210,8 +210,11 @@ void FmTallix::PrintAppendix() {
   const Section& on_screen = sections_[refresh_.on_screen];
   std::optional<std::string> heading;
   if (sections_.Several()) heading = on_screen.s->SessionTitle + "Section " + on_screen.Letter;
-  tallix::PrintAppendix(*on_screen.s, *parts_.workbook, parts_.paths.ToHost(kAppendixTemplatePath),
-                        parts_.appendix_layout, heading);
+  const std::string waiting = tallix::PrintAppendix(*on_screen.s, *parts_.workbook,
+                                                    parts_.paths.ToHost(kAppendixTemplatePath),
+                                                    parts_.appendix_layout, heading);
+  if (!waiting.empty()) WriteLog("Appendix queued, not printed: " + waiting);
+  return waiting;
 }
 
 void FmTallix::Timer1_Timer() {

@@ -79,8 +79,9 @@ class FmTallix {
   // A key on the grid: Windows virtual-key code and shift mask (1 Shift,
   // 2 Ctrl, 4 Alt).
   void GridRank_KeyDown(int16_t KeyCode, int16_t Shift);
-  // Fills and prints the appendix workbook; a failure is passed on.
-  void PrintAppendix();
+  // Fills and prints the appendix workbook; a failure is passed on. Returns
+  // (and logs) how the jobs stand when they wait in a paused queue, else "".
+  std::string PrintAppendix();
   // Each tick: disable the timer, run a pass (which re-enables it).
   void Timer1_Timer();
   // With several sections, each tick puts the next section that has results
@@ -128,6 +129,7 @@ class FmTallix {
   Transfer& Inet1() { return parts_.Inet1; }
   const files::PathMap& Paths() const { return parts_.paths; }
   LogWriter& Log() { return log_; }
+  const std::string& LogPath() const { return parts_.log_path; }
 
  private:
   FmTallixParts parts_;

@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <ostream>
 
 #include "app/start_up_report.h"
+#include "platform/transfer/ftp_transfer.h"
+#include "ranking/show_rankings.h"
 
 namespace tallix {
 namespace {
@@ -36,6 +39,17 @@ bool StopArrived(const sigset_t& set, Steady::duration wait) {
 
 }  // namespace
 
+std::string RunningLine(FmTallix& window) {
+  const files::PathMap& paths = window.Paths();
+  std::string publish = "publishing is off (no --ftp-host)";
+  if (const auto* ftp = dynamic_cast<const FtpTransfer*>(&window.Inet1()))
+    publish = "uploads it to " + ftp->ServerText("") + "/www/RankingTable.htm";
+  return "Tallix runs without a window: it reads " + paths.ToHost(window.s.BWSPath) +
+         ", writes the page " + paths.ToHost(kPagePath) + " after every pass and " + publish +
+         "; the activity log is " + window.LogPath() + ". Stop it with Ctrl+C or kill " +
+         std::to_string(::getpid()) + " (SIGTERM).";
+}
+
 void BlockStopSignals() {
   const sigset_t set = StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -59,6 +73,7 @@ int RunHeadless(FmTallix& window, std::ostream& err, std::chrono::milliseconds i
     err << StartUpReport(e) << "\n";
     return 1;
   }
+  err << RunningLine(window) << std::endl;
 
   const sigset_t stop = StopSignals();
   // The database is looked at between ticks, so a result shows at once.

@@ -43,8 +43,11 @@ LogLocation ChooseActivityLog(const std::string& program_folder, const std::stri
   std::error_code ec;
   fs::create_directories(folder, ec);  // a failure shows at the first write
   const std::string path = (folder / kLogName).string();
-  return {path, "Tallix: the activity log is " + path + " (the program's folder " + program_folder +
-                    " cannot be written; --log FILE names another)"};
+  const bool installed = fs::path(program_folder).filename() == "bin";
+  return {path,
+          "Tallix: the activity log is " + path + " (the program's folder " + program_folder +
+              " cannot be written; --log FILE names another)",
+          !installed};
 }
 
 }  // namespace tallix

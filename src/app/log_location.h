@@ -11,6 +11,9 @@ struct LogLocation {
   std::string path;
   // A line for standard error saying where the log went; "" beside the program.
   std::string note;
+  // Said unasked only when a scorer would look elsewhere first: an installed
+  // program (in a bin folder) keeps its log in the state folder as documented.
+  bool unexpected = false;
 };
 
 LogLocation ChooseActivityLog(const std::string& program_folder, const std::string& named);

@@ -12,7 +12,9 @@
 #include "app/fm_tallix.h"
 #include "app/headless.h"
 #include "app/headless_form.h"
+#include "app/log_location.h"
 #include "app/options.h"
+#include "app/program_folder.h"
 #include "app/program_parts.h"
 #include "app/run_window.h"
 #include "app/start_up_report.h"
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.help) {
-    std::cout << Usage();
+    std::cout << Usage() << "\nThe activity log: "
+              << tallix::ChooseActivityLog(tallix::ProgramFolder(), o.log).path << "\n";
     return 0;
   }
   if (o.version) {
@@ -82,7 +85,9 @@ int main(int argc, char** argv) {
     std::cerr << failure << "\n";
     return 1;
   }
-  if (!program->log_note().empty()) std::cerr << program->log_note() << std::endl;
+  // --once reports everything; --headless names the log in its own first line.
+  if (!program->log_note().empty() && (o.once || program->log_unexpected()) && !o.headless)
+    std::cerr << program->log_note() << std::endl;
   if (!program->warning().empty()) std::cerr << program->warning() << std::endl;
   if (program->server() != nullptr) {
     std::cerr << "Serving the live page at http://"
@@ -108,13 +113,18 @@ int main(int argc, char** argv) {
   const int once =
       ReportOnce(window, program->ftp(), program->paths().ToHost(kPagePath), !o.publish.empty());
   if (!o.print_appendix) return once;
+  std::string waiting;
   try {
-    window.PrintAppendix();
+    waiting = window.PrintAppendix();
   } catch (const RunTimeError& e) {
     const std::string failure =
         "Appendix failed: error " + std::to_string(e.Number) + ": " + e.Description;
     window.WriteLog(failure);
     std::cerr << failure << "\n";
+    return 4;
+  }
+  if (!waiting.empty()) {
+    std::cout << "Appendix: queued, not printed: " << waiting << "\n";
     return 4;
   }
   std::cout << "Appendix: printed\n";

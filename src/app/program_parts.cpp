@@ -8,6 +8,7 @@
 
 #include "app/log_location.h"
 #include "app/program_folder.h"
+#include "platform/files/regular_file.h"
 #include "platform/transfer/curl_transfer.h"
 
 namespace tallix {
@@ -17,11 +18,13 @@ namespace {
 constexpr const char* kSharedPassword = "qoradu";
 
 // The first line of the password file; a club's own password in place of
-// the shared one.
-bool ReadPassword(const std::string& path, std::string& password) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !std::getline(in, password)) return false;
+// the shared one. `why` is set when it is refused.
+bool ReadPassword(const std::string& path, std::string& password, std::string& why) {
+  std::string text;
+  if (!files::ReadRegularFile(path, text, why)) return false;
+  password = text.substr(0, text.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) why = "its first line is empty";
   return !password.empty();
 }
 
@@ -74,6 +77,7 @@ ProgramParts::ProgramParts(const Options& options, std::string password, PartCho
   const LogLocation log = ChooseActivityLog(ProgramFolder(), options.log);
   log_path_ = log.path;
   log_note_ = log.note;
+  log_unexpected_ = log.unexpected;
 }
 
 FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
@@ -107,10 +111,18 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
 
 std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::string& failure,
                                                 PartChoices choices) {
-  std::string password = kSharedPassword;
-  if (!options.ftp_password_file.empty() && !ReadPassword(options.ftp_password_file, password)) {
+  std::string password = kSharedPassword, why;
+  if (!options.ftp_password_file.empty() &&
+      !ReadPassword(options.ftp_password_file, password, why)) {
     failure = "Tallix could not start: error 53: File not found or its first line empty: " +
-              options.ftp_password_file;
+              options.ftp_password_file + ": " + why;
+    return nullptr;
+  }
+  // curl would open it on the upload's thread, where a FIFO blocks every upload after.
+  if (const std::string kind = files::NotRegularKind(options.ftp_ca);
+      !options.ftp_ca.empty() && !kind.empty()) {
+    failure =
+        "Tallix could not start: --ftp-ca " + options.ftp_ca + ": " + kind + ", not a regular file";
     return nullptr;
   }
   if (const std::string problem = SiteProblem(Settings(options)); !problem.empty()) {

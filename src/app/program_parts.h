@@ -52,6 +52,8 @@ class ProgramParts {
   const std::string& warning() const { return warning_; }
   // The room's web server, listening; nullptr without --serve.
   serve::LiveServer* server() { return server_.get(); }
+  // Whether to say the note unasked: see LogLocation::unexpected.
+  bool log_unexpected() const { return log_unexpected_; }
 
  private:
   Options options_;
@@ -66,6 +68,7 @@ class ProgramParts {
   spreadsheet::OfficeSpreadsheet office_;
   std::string log_path_;
   std::string log_note_;
+  bool log_unexpected_ = false;
   PartChoices choices_;
   std::string warning_;
   std::unique_ptr<serve::LiveServer> server_;

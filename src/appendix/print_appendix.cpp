@@ -1,9 +1,22 @@
 #include "appendix/print_appendix.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tallix {
 namespace {
 
+using spreadsheet::CellValue;
 using spreadsheet::Spreadsheet;
+
+constexpr int kTemplateBoards = 27;  // three bands of nine on the sample's worksheet 2
+
+// A print job is named after the session and the sheet, not "Untitled".
+std::string JobTitle(const SessionState& s, const std::string& sheet) {
+  std::string title = s.SessionTitle;
+  title.erase(title.find_last_not_of(' ') + 1);
+  return title.empty() ? sheet : title + ": " + sheet;
+}
 
 constexpr char kPercentFormat[] = "0.00";
 
@@ -38,6 +51,8 @@ int WriteEastWestList(SessionState& s, Spreadsheet& app, int r) {
 }
 
 void WriteStandardRankings(SessionState& s, Spreadsheet& app) {
+  // The first list's section heading: the template's "Ranking" fits one field only.
+  if (s.TwoFields) app.SetValue(5, 1, std::string("North-South"));
   int r = 6;
   const int m = s.TwoFields ? s.NumTables : 2 * s.NumTables;
   for (int p = 1; p <= m; ++p) {
@@ -70,11 +85,23 @@ void WriteTwoFieldRankings(SessionState& s, Spreadsheet& app) {
   WriteEastWestList(s, app, r + 4);
 }
 
+// Where board b's six columns start: its band's head row and first column.
+std::pair<int, int> BoardHead(int b) {
+  const int band = b <= 9 ? 0 : b <= 18 ? 1 : 2;
+  return {2 + 26 * band, (b - 9 * band - 1) * 6 + 1};
+}
+
 void WriteBoardResults(const SessionState& s, Spreadsheet& app) {
+  // The template heads 27 boards; a shorter session's other headings stay blank.
+  for (int b = std::max(1, static_cast<int>(s.NumBoards) + 1); b <= kTemplateBoards; ++b) {
+    const auto [head, c] = BoardHead(b);
+    for (int k = 0; k < 6; ++k) {
+      app.SetValue(head - 1, c + k, CellValue{});
+      app.SetValue(head, c + k, CellValue{});
+    }
+  }
   for (int b = 1; b <= s.NumBoards; ++b) {
-    const int band = b <= 9 ? 0 : b <= 18 ? 1 : 2;
-    const int row_offset = 2 + 26 * band, base = 9 * band;
-    const int c = (b - base - 1) * 6 + 1;
+    const auto [row_offset, c] = BoardHead(b);
     for (int t = 1; t <= s.NumTables; ++t) {
       if (s.ResultNSPair(b, t) == 0) continue;
       const int row = t + row_offset;
@@ -102,16 +129,16 @@ void FillAndPrint(SessionState& s, Spreadsheet& app, const std::string& template
   } else {
     WriteStandardRankings(s, app);
   }
-  app.PrintOut();
+  app.PrintOut(JobTitle(s, "appendix sheet 1, rankings"));
   app.Worksheet(2);
   WriteBoardResults(s, app);
-  app.PrintOut();
+  app.PrintOut(JobTitle(s, "appendix sheet 2, board results"));
 }
 
 }  // namespace
 
-void PrintAppendix(SessionState& s, Spreadsheet& app, const std::string& template_host_path,
-                   AppendixLayout layout, const std::optional<std::string>& heading) {
+std::string PrintAppendix(SessionState& s, Spreadsheet& app, const std::string& template_host_path,
+                          AppendixLayout layout, const std::optional<std::string>& heading) {
   app.Start();
   try {
     FillAndPrint(s, app, template_host_path, layout, heading);
@@ -127,6 +154,7 @@ void PrintAppendix(SessionState& s, Spreadsheet& app, const std::string& templat
     throw;
   }
   app.Quit();
+  return app.PrintNote();
 }
 
 }  // namespace tallix

@@ -19,11 +19,12 @@ enum class AppendixLayout { kStandard, kTwoField };
 
 // Fills and prints both worksheets from the state the last pass left. However
 // it ends, the workbook is closed unsaved and the application ended; a
-// failure is then passed on.
+// failure is then passed on. Returns how the jobs stand when they only wait
+// in a paused queue, empty when they went to print.
 // `heading` goes in place of the session title (a section of a room names itself).
-void PrintAppendix(SessionState& s, spreadsheet::Spreadsheet& app,
-                   const std::string& template_host_path,
-                   AppendixLayout layout = AppendixLayout::kStandard,
-                   const std::optional<std::string>& heading = std::nullopt);
+std::string PrintAppendix(SessionState& s, spreadsheet::Spreadsheet& app,
+                          const std::string& template_host_path,
+                          AppendixLayout layout = AppendixLayout::kStandard,
+                          const std::optional<std::string>& heading = std::nullopt);
 
 }  // namespace tallix

@@ -1,12 +1,14 @@
 #include "app/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/log_location.h"
 #include "fakes/manual_clock.h"
 #include "support/temp_folder.h"
 
@@ -74,6 +76,32 @@ TEST_F(ActivityLogFile, UnwritableLogDropsLinesAndSaysSoOnce) {
     EXPECT_NE(said.find(path), std::string::npos) << said;
   }
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+// A program whose folder cannot be written keeps its log in the state
+// folder; said unasked only when that is not what an installed program does.
+TEST(LogLocation, AnInstalledProgramsLogInTheStateFolderGoesUnsaid) {
+  tallix::testing::TempFolder state("tallix_state");
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+  const std::string log = (state.Path() / "tallix" / "TallixLog.txt").string();
+  struct Case {
+    const char* folder;
+    bool unexpected;
+  };
+  for (const Case& c : {Case{"/nonexistent/usr/bin", false}, Case{"/nonexistent/build", true}}) {
+    const LogLocation where = ChooseActivityLog(c.folder, "");
+    EXPECT_EQ(where.path, log) << c.folder;
+    EXPECT_NE(where.note.find("the activity log is " + log), std::string::npos) << where.note;
+    EXPECT_EQ(where.unexpected, c.unexpected) << c.folder;
+  }
+  EXPECT_FALSE(ChooseActivityLog("/nonexistent/build", "/tmp/named.txt").unexpected);
+  if (before) {
+    ::setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_STATE_HOME");
+  }
 }
 
 }  // namespace

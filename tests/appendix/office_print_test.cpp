@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 #include "app/fm_tallix.h"
 #include "app/program_parts.h"
@@ -212,10 +213,15 @@ TEST_F(OfficePrint, TheDemoSessionOnTwoPrintedPages) {
   const std::vector<fs::path> pdfs = testing::PdfPrinter::NewFiles(before);
   ASSERT_EQ(pdfs.size(), 2u);
   std::vector<std::string> text;
-  for (const fs::path& pdf : pdfs) {
-    EXPECT_NE(RunCommand("pdfinfo '" + pdf.string() + "'").second.find("Pages:           1"),
-              std::string::npos);
-    text.push_back(RunCommand("pdftotext -layout '" + pdf.string() + "' -").second);
+  for (std::size_t i = 0; i < pdfs.size(); ++i) {
+    const std::string info = RunCommand("pdfinfo '" + pdfs[i].string() + "'").second;
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos);
+    // Each job is named after the session and the sheet.
+    EXPECT_NE(info.find("Title:           (" + expected[i].title + ")"), std::string::npos) << info;
+    // The board grid lies on landscape paper (turned for viewing), the ranking upright.
+    EXPECT_NE(info.find(i == 0 ? "Page rot:        0" : "Page rot:        90"), std::string::npos)
+        << info;
+    text.push_back(RunCommand("pdftotext -layout '" + pdfs[i].string() + "' -").second);
   }
   // Worksheet 1: the title, every listed pair's name and percentage.
   int names = 0;
@@ -223,7 +229,7 @@ TEST_F(OfficePrint, TheDemoSessionOnTwoPrintedPages) {
     if (const auto* s = std::get_if<std::string>(&cell.value)) {
       const std::string shown = s->substr(0, s->find_last_not_of(' ') + 1);
       EXPECT_NE(text[0].find(shown), std::string::npos) << shown << "\n" << text[0];
-      names += at.first > 1;
+      names += at.first > 1 && at.second == 3;  // A5 heads the north-south list
     }
     if (!cell.format.empty()) {
       char percent[16];
@@ -233,11 +239,35 @@ TEST_F(OfficePrint, TheDemoSessionOnTwoPrintedPages) {
     }
   }
   EXPECT_EQ(names, 14);  // seven pairs each way
+  // Matchpoints won and available with the template's two decimals, never float noise.
+  for (const auto& [at, cell] : expected[0].cells) {
+    if (at.second < 5 || at.second > 6 || !std::holds_alternative<float>(cell.value)) continue;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, " %.2f", static_cast<double>(std::get<float>(cell.value)));
+    EXPECT_NE(text[0].find(shown), std::string::npos) << shown << "\n" << text[0];
+  }
+  // A two-field session: the first list is the north-south one.
+  EXPECT_NE(text[0].find("North-South"), std::string::npos) << text[0];
+  // North-south names start where east-west names do: plain rows, not centred like the heading.
+  const auto name_left = [&](const std::string& name) {
+    const std::string boxes = RunCommand("pdftotext -bbox '" + pdfs[0].string() + "' -").second;
+    const std::string first = name.substr(0, name.find(' '));
+    const std::size_t word = boxes.find(">" + first + "<");
+    const std::size_t x = boxes.rfind("xMin=\"", word);
+    return word == std::string::npos ? -1.0 : std::atof(boxes.c_str() + x + 6);
+  };
+  std::vector<double> lefts;
+  for (const auto& [at, cell] : expected[0].cells) {
+    if (at.second == 3 && at.first > 1)
+      lefts.push_back(name_left(std::get<std::string>(cell.value)));
+  }
+  ASSERT_FALSE(lefts.empty());
+  for (const double left : lefts) EXPECT_NEAR(left, lefts.front(), 1.0) << text[0];
   // Worksheet 2: each result's pairs and score side by side.
   const std::vector<std::string> words = Words(pdfs[1]);
   int results = 0;
   for (const auto& [at, cell] : expected[1].cells) {
-    if ((at.second - 1) % 6 != 0) continue;
+    if ((at.second - 1) % 6 != 0 || std::holds_alternative<std::monostate>(cell.value)) continue;
     const auto value = [&](int column) -> std::string {
       const auto found = expected[1].cells.find({at.first, column});
       return found == expected[1].cells.end()
@@ -251,7 +281,33 @@ TEST_F(OfficePrint, TheDemoSessionOnTwoPrintedPages) {
     ++results;
   }
   EXPECT_EQ(results, 3 * 7 * 3);  // three rounds of seven tables, three boards each
+  // The session has 21 boards: the template's headings for 22 to 27 are not printed.
+  EXPECT_TRUE(HasRun(words, {"Board", "21"})) << Joined(words);
+  EXPECT_FALSE(HasRun(words, {"Board", "22"})) << Joined(words);
   for (const fs::path& pdf : pdfs) fs::remove(pdf);
+}
+
+// A paused queue takes the jobs but prints nothing: that is said, not "printed".
+TEST_F(OfficePrint, APausedQueueIsSaidToHoldTheJobs) {
+  const std::set<std::string> before = testing::PdfPrinter::Files();
+  ASSERT_EQ(RunCommand("cupsdisable PDF").first, 0);
+  const auto [code, out] = PrintAppendix();
+  RunCommand("cupsenable PDF");
+  const std::string said =
+      "Appendix: queued, not printed: the appendix waits on the printer PDF, whose queue is "
+      "paused; it prints once the queue is resumed (cupsenable PDF)";
+  EXPECT_EQ(code, 4) << out;
+  EXPECT_NE(out.find(said), std::string::npos) << out;
+  EXPECT_EQ(out.find("Appendix: printed"), std::string::npos) << out;
+  EXPECT_NE(
+      ReadFile(Log()).find("Appendix queued, not printed: the appendix waits on the printer PDF"),
+      std::string::npos)
+      << ReadFile(Log());
+  EXPECT_TRUE(NoneLeft(folder.Path().string()));
+  // Resumed, the queue prints both.
+  const std::vector<fs::path> printed = testing::PdfPrinter::NewFiles(before);
+  EXPECT_EQ(printed.size(), 2u);
+  for (const fs::path& pdf : printed) fs::remove(pdf);
 }
 
 TEST_F(OfficePrint, FailuresLeaveALogLineAndNothingRunning) {

@@ -108,6 +108,10 @@ TEST(PrintAppendix, OneFieldListsAllPairsWithGapsAndDeletesTheThreeRowsBelow) {
   for (int r = 7; r <= 17; ++r) formatted.push_back({r, 4});
   EXPECT_EQ(FormattedCells(one), formatted);
   EXPECT_EQ(s.AppendixNSPair, 11);
+  EXPECT_EQ(one.count({5, 1}), 0u);  // one field: the template's own "Ranking" heads the list
+  // Each job is named after the session and the sheet.
+  EXPECT_EQ(office.Printed()[0].title, "Thursday Pairs: appendix sheet 1, rankings");
+  EXPECT_EQ(office.Printed()[1].title, "Thursday Pairs: appendix sheet 2, board results");
 }
 
 TEST(PrintAppendix, TwoFieldsListEastWestFromRowTwelvePlusNUnderTheirOwnNumbers) {
@@ -142,6 +146,8 @@ TEST(PrintAppendix, TwoFieldsListEastWestFromRowTwelvePlusNUnderTheirOwnNumbers)
                                                       {16, 4}, {17, 4}, {18, 4}, {19, 4}};
   EXPECT_EQ(FormattedCells(one), formatted);
   EXPECT_EQ(s.AppendixEWPair, 9);
+  EXPECT_EQ(std::get<std::string>(one.at({5, 1}).value), "North-South");
+  EXPECT_EQ(office.Printed()[1].title, "appendix sheet 2, board results");  // no title
 }
 
 TEST(PrintAppendix, TwoFieldLayoutHasOneHeadingRowLessAndIgnoresTwoFields) {
@@ -207,6 +213,36 @@ TEST(PrintAppendix, BoardGridBandsColumnsAndScores) {
   EXPECT_EQ(two.size(),
             5 * std::size(results));  // tables without a result leave their rows untouched
   EXPECT_TRUE(FormattedCells(two).empty());
+}
+
+// The template heads 27 boards (caption row above each band's head row);
+// a 16-board session prints only its own.
+TEST(PrintAppendix, BoardsBeyondTheSessionLoseTheTemplatesHeadings) {
+  Sheet boards;
+  for (int b = 1; b <= 27; ++b) {
+    const int head = 2 + 26 * ((b - 1) / 9), c = ((b - 1) % 9) * 6 + 1;
+    boards[{head - 1, c}] = Cell{"Board " + std::to_string(b), ""};
+    for (int k = 0; k < 6; ++k) boards[{head, c + k}] = Cell{std::string("NS"), ""};
+  }
+  for (const int played : {16, 27}) {
+    SCOPED_TRACE(played);
+    SessionState s;
+    s.NumTables = 2;
+    s.NumBoards = static_cast<int16_t>(played);
+    Rank(s, s.NSRankOrder, {1, 2, 3, 4}, false);
+    MemoryWorkbook office({{kTemplate, {MarkedSheet(), boards}}});
+    PrintAppendix(s, office, kTemplate);
+    const Sheet& two = office.Printed().at(1).cells;
+    for (int b = 1; b <= 27; ++b) {
+      const int head = 2 + 26 * ((b - 1) / 9), c = ((b - 1) % 9) * 6 + 1;
+      const bool kept = b <= played;
+      EXPECT_EQ(Row(two, head - 1, c)[0],
+                kept ? CellValue{"Board " + std::to_string(b)} : CellValue{})
+          << b;
+      EXPECT_EQ(Row(two, head, c), kept ? std::vector<CellValue>(6, std::string("NS")) : Blank())
+          << b;
+    }
+  }
 }
 
 TEST(PrintAppendix, ClosesUnsavedAndQuitsOnEveryWayOut) {

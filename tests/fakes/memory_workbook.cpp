@@ -80,8 +80,8 @@ void MemoryWorkbook::DeleteRow(int row) {
   saved_ = false;
 }
 
-void MemoryWorkbook::PrintOut() {
-  printed_.push_back({current_, Current()});
+void MemoryWorkbook::PrintOut(const std::string& title) {
+  printed_.push_back({current_, Current(), title});
 }
 
 void MemoryWorkbook::MarkSaved() {

@@ -22,6 +22,7 @@ using Sheet = std::map<std::pair<int, int>, Cell>;  // (row, column)
 struct PrintedSheet {
   int index = 0;
   Sheet cells;
+  std::string title;  // the print job's name
 };
 
 class MemoryWorkbook : public Spreadsheet {
@@ -37,7 +38,7 @@ class MemoryWorkbook : public Spreadsheet {
   void SetNumberFormat(int row, int column, const std::string& format) override;
   void InsertRow(int row) override;
   void DeleteRow(int row) override;
-  void PrintOut() override;
+  void PrintOut(const std::string& title) override;
   void MarkSaved() override;
   void Close() override;
   void Quit() override;

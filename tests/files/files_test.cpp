@@ -9,6 +9,7 @@
 
 #include "core/run_time_error.h"
 #include "fakes/memory_files.h"
+#include "support/not_regular.h"
 #include "support/temp_folder.h"
 
 namespace tallix::files {
@@ -80,6 +81,14 @@ TEST_F(TempDriveC, HostFileReadsSizeAndLinesInWindowsText) {
   EXPECT_EQ(Lines(*stream),
             (std::vector<std::string>{"one", "two", "Ren\xC3\xA9\xE2\x82\xAC a\rb", "", "last"}));
   EXPECT_THROW(stream->ReadLine(), RunTimeError);
+  // Skips count bytes from where the reading stands, past what was read ahead.
+  auto again = file->OpenAsTextStream();
+  again->Skip(5);
+  EXPECT_EQ(again->ReadLine(), "two");
+  again->Skip(3);
+  EXPECT_EQ(again->ReadLine(), "\xC3\xA9\xE2\x82\xAC a\rb");
+  again->Skip(100);
+  EXPECT_TRUE(again->AtEndOfStream());
 }
 
 TEST_F(TempDriveC, MissingFileOrFolderIsFileNotFound) {
@@ -90,6 +99,19 @@ TEST_F(TempDriveC, MissingFileOrFolderIsFileNotFound) {
       ADD_FAILURE() << path;
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.Number, 53) << path;
+    }
+  }
+  // What stands in a file's place is named, and reading never waits on a FIFO.
+  for (const auto& what : tallix::testing::kNotRegular) {
+    const fs::path host = root_ / "Bridgemate" / what.label;
+    tallix::testing::MakeNotRegular(what, host);
+    try {
+      fs.GetFile(std::string("C:\\Bridgemate\\") + what.label);
+      ADD_FAILURE() << what.label;
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.Number, 53);
+      EXPECT_EQ(e.Description,
+                "File not found: " + host.string() + ": " + what.kind + ", not a regular file");
     }
   }
 }

@@ -69,6 +69,7 @@ TEST(ProgramOptions, VersionHelpAndUnknownOptions) {
                                                  "/?"};
   for (const Case& k : {Case{"--version", 0, {"tallix " TALLIX_VERSION "\n"}},
                         Case{"--help", 0, every_option}, Case{"-h", 0, {"usage: tallix"}},
+                        Case{"--log /tmp/where.txt -h", 0, {"The activity log: /tmp/where.txt\n"}},
                         Case{"--onse", 2, {"unknown option --onse", "usage: tallix"}},
                         Case{"/? -x", 2, {"unknown option -x", "usage: tallix"}},
                         Case{"--once --drive-c", 2, {"--drive-c needs a value", "usage:"}},

@@ -3,6 +3,7 @@
 // exits 0 only when it was written and, with publishing on, uploaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "session_files.h"
 #include "support/child_process.h"
 #include "support/ftp_server.h"
+#include "support/not_regular.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -46,7 +48,8 @@ class RunModesTest : public ::testing::Test {
     drive_.WriteLog({Today() + " 09:00:00 Opening database C:\\BridgeData\\Club\\live.bws"});
   }
   std::vector<std::string> Command(const std::string& mode, std::vector<std::string> more = {}) {
-    std::vector<std::string> argv = {kTallix, mode, "--drive-c", drive_.Root().string()};
+    std::vector<std::string> argv = {kTallix, mode, "--drive-c", drive_.Root().string(),
+                                     "--log", Log()};
     argv.insert(argv.end(), more.begin(), more.end());
     return argv;
   }
@@ -60,6 +63,7 @@ class RunModesTest : public ::testing::Test {
     return {code, once.Output()};
   }
   std::string Page() const { return drive_.ReadPage(); }
+  std::string Log() const { return (out_.Path() / "TallixLog.txt").string(); }
 
   DriveC drive_;
   json session_;
@@ -73,6 +77,17 @@ TEST_F(RunModesTest, HeadlessFollowsTheSessionPassByPassAndStopsOnSigterm) {
     return Eventually([&] { return Page().find(round) != std::string::npos; }, 30s);
   };
   ASSERT_TRUE(shows("Live Pairs ; Round 1")) << headless.Output();
+  // Said once: what it reads, where it writes, how it is stopped.
+  const std::string said = "Tallix runs without a window: it reads " +
+                           drive_.Host("BridgeData/Club/live.bws") + ", writes the page " +
+                           drive_.Host("Bridgemate/RankingTable.htm") +
+                           " after every pass and publishing is off (no --ftp-host); the "
+                           "activity log is ";
+  EXPECT_NE(headless.Output().find(said), std::string::npos) << headless.Output();
+  EXPECT_NE(headless.Output().find("Stop it with Ctrl+C or kill " + std::to_string(headless.Pid()) +
+                                   " (SIGTERM)."),
+            std::string::npos)
+      << headless.Output();
   // A name was read, so the next passes come every ten seconds, not 65.
   jetwriter::AppendBws(
       drive_.Host("BridgeData/Club/live.bws"),
@@ -86,6 +101,9 @@ TEST_F(RunModesTest, HeadlessFollowsTheSessionPassByPassAndStopsOnSigterm) {
 
   headless.Signal(SIGTERM);
   EXPECT_EQ(headless.Wait(5s), 0) << headless.Output();
+  const std::string out = headless.Output();
+  EXPECT_EQ(out.find("without a window", out.find("without a window") + 1), std::string::npos)
+      << out;
 }
 
 // The window's process holds the program's code once: the toolkit is loaded
@@ -147,6 +165,8 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
       {"server down", 3, true, kDown, {}, 3, {"Upload: failed", "Couldn't connect"}},
       {"template missing", 3, false, kUp, {}, 3, {"Page: not written: ", "Error 53"}},
       {"no results yet", 0, true, kUp, {}, 3, {"Page: not written: no results"}},
+      {"TLS tried, plain server", 3, true, kUp, {"--ftp-tls", "try"}, 0, {"Upload: done"}},
+      {"TLS off, plain server", 3, true, kUp, {"--ftp-tls", "off"}, 0, {"Upload: done"}},
       {"TLS required, plain server",
        3,
        true,
@@ -188,9 +208,25 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
     if (c.server != kNone) more = Publish(server ? server->Port() : testing::FreePort());
     more.insert(more.end(), c.more.begin(), c.more.end());
 
+    std::filesystem::remove(Log());
     const auto [code, out] = Once(more);
     EXPECT_EQ(code, c.code) << out;
     for (const auto& s : c.said) EXPECT_NE(out.find(s), std::string::npos) << s << " in\n" << out;
+    // Trying TLS (the default) and going on without it is said once, there and in the log.
+    const bool tried = c.server == kUp && c.code == 0 &&
+                       std::find(more.begin(), more.end(), "off") == more.end() &&
+                       std::find(more.begin(), more.end(), "require") == more.end();
+    const std::string plain =
+        "Upload to ftp://127.0.0.1:" + (server ? std::to_string(server->Port()) : "") +
+        ": the server offers no TLS, so the password and the page go unencrypted; --ftp-tls "
+        "require refuses a server without TLS";
+    const std::size_t at = out.find(plain);
+    EXPECT_EQ(at != std::string::npos, tried) << out;
+    if (tried) {
+      EXPECT_EQ(out.find(plain, at + 1), std::string::npos) << out;
+      EXPECT_NE(testing::ReadFile(Log()).find(plain), std::string::npos)
+          << testing::ReadFile(Log());
+    }
     EXPECT_EQ(out.find("qoradu"), std::string::npos) << out;
     if (c.code == 0 && server) {
       EXPECT_EQ(testing::ReadFile(home / "www" / "RankingTable.htm"), Page());
@@ -210,6 +246,126 @@ TEST_F(RunModesTest, OnceUploadsOverTlsToAServerWithTheClubsOwnCertificate) {
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(testing::ReadFile(home / "www" / "RankingTable.htm"), Page());
   EXPECT_NE(tls.Log().find("200 PROT now Private."), std::string::npos) << tls.Log();
+  EXPECT_EQ(out.find("offers no TLS"), std::string::npos) << out;
+}
+
+// No file the program opens can hold it: a FIFO (whose open would block
+// for a writer), a directory or a socket in a file's place is refused at
+// once, naming the file and what stands there.
+TEST_F(RunModesTest, WhatIsNotAFileIsRefusedAtOnceWhereverAFileIsOpened) {
+  enum Mode { kOnce, kAppendix };
+  struct Case {
+    const char* file;
+    std::string path;  // what is replaced
+    std::vector<std::string> more;
+    Mode mode;
+    int code;
+    const char* said;  // before the path
+    bool kind_said;    // the kind follows the path
+  };
+  const std::string password = (out_.Path() / "password").string();
+  const std::string ca = (out_.Path() / "ca.pem").string();
+  const std::string log = (out_.Path() / "log.txt").string();
+  const int nobody = testing::FreePort();  // start-up refuses before any connection
+  const Case cases[] = {
+      {"page template",
+       drive_.Host("Bridgemate/SPOOLTEMPL.HTM"),
+       {},
+       kOnce,
+       3,
+       "Page: not written: Page failed: Error 53: File not found: ",
+       true},
+      {"page",
+       drive_.Host("Bridgemate/RankingTable.htm"),
+       {},
+       kOnce,
+       3,
+       "Page: not written: Page failed: Error 75: Path/File access error: cannot replace ",
+       true},
+      {"activity log",
+       log,
+       {"--log", log},
+       kOnce,
+       0,
+       "Tallix: cannot write the activity log ",
+       true},
+      {"password file",
+       password,
+       {"--ftp-password-file", password},
+       kOnce,
+       1,
+       "Tallix could not start: error 53: File not found or its first line empty: ",
+       true},
+      {"CA bundle",
+       ca,
+       {"--ftp-host", "127.0.0.1", "--ftp-port", std::to_string(nobody), "--ftp-ca", ca},
+       kOnce,
+       1,
+       "Tallix could not start: --ftp-ca ",
+       true},
+      {"appendix template",
+       drive_.Host("Bridge/GridAppendix.xls"),
+       {},
+       kAppendix,
+       4,
+       "Appendix failed: error 53: File not found: ",
+       true},
+      {"control software's log",
+       drive_.Host("Bridgemate/BMProLog.log"),
+       {},
+       kOnce,
+       1,
+       "Tallix could not start: error 53: File not found: ",
+       true},
+      // How the database names what stands there is the database's own message.
+      {"database",
+       drive_.Host("BridgeData/Club/live.bws"),
+       {},
+       kOnce,
+       1,
+       "Tallix could not start: error 3024: Could not open the database file '",
+       false},
+  };
+  for (const auto& what : testing::kNotRegular) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(what.label) + " as the " + c.file);
+      WriteSession(3);
+      std::filesystem::remove(drive_.Host("Bridgemate/RankingTable.htm"));
+      std::filesystem::remove_all(c.path);
+      testing::MakeNotRegular(what, c.path);
+      std::vector<std::string> more = c.more;
+      if (c.mode == kAppendix) more.push_back("--print-appendix");
+      ChildProcess once(Command("--once", more), (out_.Path() / "once.out").string());
+      const int code = once.Wait(10s);
+      const std::string out = once.Output();
+      EXPECT_EQ(code, c.code) << out;
+      const std::string expected = c.said + c.path + (c.kind_said ? ": " : "");
+      EXPECT_NE(out.find(expected + (c.kind_said ? what.kind : "")), std::string::npos)
+          << expected << what.kind << " in\n"
+          << out;
+      std::filesystem::remove_all(c.path);
+      std::filesystem::copy_file(
+          std::filesystem::path(TALLIX_SOURCE_DIR) / "share" / "SPOOLTEMPL.HTM",
+          drive_.Host("Bridgemate/SPOOLTEMPL.HTM"), std::filesystem::copy_options::skip_existing);
+    }
+  }
+}
+
+TEST_F(RunModesTest, HeadlessWithAFifoForTemplateAndLogRunsOnAndEndsOnSigterm) {
+  WriteSession(3);
+  const auto template_path = drive_.Root() / "Bridgemate" / "SPOOLTEMPL.HTM";
+  const auto log = out_.Path() / "log.fifo";
+  std::filesystem::remove(template_path);
+  testing::MakeNotRegular(testing::kNotRegular[0], template_path);
+  testing::MakeNotRegular(testing::kNotRegular[0], log);
+  ChildProcess headless(Command("--headless", {"--log", log.string(), "--refresh-ms", "50"}),
+                        (out_.Path() / "headless.out").string());
+  ASSERT_TRUE(Eventually(
+      [&] { return headless.Output().find("cannot write the activity log") != std::string::npos; },
+      10s))
+      << headless.Output();
+  headless.Signal(SIGTERM);
+  EXPECT_EQ(headless.Wait(5s), 0) << headless.Output();
 }
 
 }  // namespace

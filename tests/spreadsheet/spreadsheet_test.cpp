@@ -38,6 +38,7 @@ void ExpectSameThroughScript(Ops ops) {
   for (std::size_t i = 0; i < direct.Printed().size(); ++i) {
     EXPECT_EQ(replayed.Printed()[i].index, direct.Printed()[i].index);
     EXPECT_EQ(replayed.Printed()[i].cells, direct.Printed()[i].cells);
+    EXPECT_EQ(replayed.Printed()[i].title, direct.Printed()[i].title);
   }
   EXPECT_EQ(replayed.Running(), direct.Running());
 }
@@ -56,10 +57,10 @@ TEST(OfficeScript, EveryOperationAndValueComesBackExactly) {
     s.SetNumberFormat(4, 1, "0.00");
     s.InsertRow(2);
     s.DeleteRow(4);
-    s.PrintOut();
+    s.PrintOut("Club Pairs\tnight: appendix sheet 1");
     s.Worksheet(2);
     s.SetValue(55, 139, int32_t{420});
-    s.PrintOut();
+    s.PrintOut("");
     s.MarkSaved();
     s.Close();
     s.Quit();
@@ -108,7 +109,7 @@ class OfficeHelper : public ::testing::Test {
       office.Open(path);
       office.Worksheet(1);
       office.SetValue(1, 1, std::string("Title"));
-      office.PrintOut();
+      office.PrintOut("Title");
       office.MarkSaved();
       office.Close();
       office.Quit();
@@ -161,7 +162,7 @@ TEST_F(OfficeHelper, FailuresAreReportedAndNothingIsLeftRunning) {
       office.Start();
       office.Open(book);
       office.Worksheet(1);
-      office.PrintOut();
+      office.PrintOut("Title");
       office.MarkSaved();
       office.Close();
       office.Quit();

@@ -56,9 +56,13 @@ class CurlTransferTest : public ::testing::Test {
   std::vector<std::string> lines_;
 };
 
+// pyftpdlib has no TLS: these uploads ask for none, so that what they tell is
+// only the uploads' own outcome (trying TLS there is told once, below).
+const FtpSettings kPlain{.tls = FtpTls::Off};
+
 TEST_F(CurlTransferTest, ThePageLandsWholeInAFolderMadeForItAndTheNextReplacesIt) {
   FtpServer server(home_, {});
-  auto inet = Make(server.Port());
+  auto inet = Make(server.Port(), kPlain);
   const std::string first =
       "<p>Ann &amp; Bob \xC3\x98"
       "berg</p>\r\n" +
@@ -108,7 +112,7 @@ TEST_F(CurlTransferTest, AFailureIsToldOnceAndSoIsTheRecovery) {
   WritePage("page");
   for (const auto& [c, port] : cases) {
     lines_.clear();
-    auto inet = Make(port, {.connect_timeout_s = 1, .stall_timeout_s = 5});
+    auto inet = Make(port, {.tls = FtpTls::Off, .connect_timeout_s = 1, .stall_timeout_s = 5});
     for (int pass = 0; pass < 2; ++pass) {
       inet->Put(Page(), kRemote);
       ASSERT_TRUE(inet->WaitIdle(30s)) << c.name;
@@ -124,7 +128,7 @@ TEST_F(CurlTransferTest, AFailureIsToldOnceAndSoIsTheRecovery) {
 
   // The server that was down comes up: one line, and the page lands.
   lines_.clear();
-  auto inet = Make(down_port);
+  auto inet = Make(down_port, kPlain);
   inet->Put(Page(), kRemote);
   ASSERT_TRUE(inet->WaitIdle(30s));
   FtpServer back(home_, {.port = down_port});
@@ -135,6 +139,35 @@ TEST_F(CurlTransferTest, AFailureIsToldOnceAndSoIsTheRecovery) {
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "Upload to ftp://127.0.0.1:" + std::to_string(down_port) + " works again");
+}
+
+// The default tries TLS and goes on in plain FTP with a server that answers
+// AUTH with 500: said once, however many uploads follow, and only then.
+TEST_F(CurlTransferTest, GoingOnWithoutTlsIsToldOnceNamingTheServerAndTheCure) {
+  FtpServer server(home_, {});
+  for (const FtpTls tls : {FtpTls::Try, FtpTls::Off}) {
+    SCOPED_TRACE(tls == FtpTls::Try ? "try" : "off");
+    lines_.clear();
+    auto inet = Make(server.Port(), {.tls = tls});
+    for (int pass = 0; pass < 3; ++pass) {
+      WritePage("page " + std::to_string(pass));
+      inet->Put(Page(), kRemote);
+      ASSERT_TRUE(inet->WaitIdle(30s));
+      EXPECT_TRUE(inet->LastOutcome().ok) << inet->LastOutcome().error;
+      if (pass == 0) {
+        EXPECT_TRUE(inet->LastOutcome().plain_login);
+      }
+    }
+    EXPECT_EQ(Read(Landed()), "page 2");
+    if (tls == FtpTls::Off) {
+      EXPECT_TRUE(Lines().empty()) << ::testing::PrintToString(Lines());
+      continue;
+    }
+    EXPECT_EQ(Lines(), std::vector<std::string>{
+                           "Upload to ftp://127.0.0.1:" + std::to_string(server.Port()) +
+                           ": the server offers no TLS, so the password and the page go "
+                           "unencrypted; --ftp-tls require refuses a server without TLS"});
+  }
 }
 
 TEST_F(CurlTransferTest, PutWantsBothALocalFileAndARemoteName) {

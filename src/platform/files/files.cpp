@@ -1,18 +1,24 @@
 #include "platform/files/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <limits>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
 #include <vector>
 
 #include "core/run_time_error.h"
 #include "core/text.h"
+#include "platform/files/regular_file.h"
 
 namespace tallix::files {
 namespace fs = std::filesystem;
@@ -45,6 +51,11 @@ std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
 
 [[noreturn]] void RaiseFileNotFound() {
   throw RunTimeError(err::kFileNotFound, "File not found");
+}
+
+// Not found as a file, and the message says what stands there instead.
+[[noreturn]] void RaiseNotRegular(const std::string& path, const std::string& why) {
+  throw RunTimeError(err::kFileNotFound, "File not found: " + path + ": " + why);
 }
 
 // A single-byte text stream over any byte stream; positions are bytes.
@@ -83,6 +94,48 @@ class ByteTextStream : public TextStream {
   long long size_ = 0;
 };
 
+// The bytes of an open descriptor as a seekable stream buffer.
+class FdBuffer : public std::streambuf {
+ public:
+  explicit FdBuffer(RegularFile file) : file_(std::move(file)) {}
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do n = ::read(file_.Fd(), buffer_, sizeof buffer_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    if (dir == std::ios_base::cur) off -= egptr() - gptr();  // the kernel is ahead by the buffer
+    const off_t at = ::lseek(file_.Fd(), off,
+                             dir == std::ios_base::beg   ? SEEK_SET
+                             : dir == std::ios_base::cur ? SEEK_CUR
+                                                         : SEEK_END);
+    setg(buffer_, buffer_, buffer_);
+    return at < 0 ? pos_type(off_type(-1)) : pos_type(at);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+  }
+
+ private:
+  RegularFile file_;
+  char buffer_[8192];
+};
+
+class FdStream : public std::istream {
+ public:
+  explicit FdStream(RegularFile file) : std::istream(nullptr), buffer_(std::move(file)) {
+    rdbuf(&buffer_);
+  }
+
+ private:
+  FdBuffer buffer_;
+};
+
 class HostFile : public File {
  public:
   explicit HostFile(fs::path path) : path_(std::move(path)) {}
@@ -93,9 +146,11 @@ class HostFile : public File {
     return static_cast<long long>(n);
   }
   std::unique_ptr<TextStream> OpenAsTextStream() override {
-    auto in = std::make_unique<std::ifstream>(path_, std::ios::binary);
-    if (!*in) throw RunTimeError(70, "Permission denied");
-    return std::make_unique<ByteTextStream>(std::move(in));
+    // Never blocks, though a FIFO may have taken the file's place since GetFile.
+    RegularFile file = RegularFile::Open(path_.string(), O_RDONLY);
+    if (file.NotRegular()) RaiseNotRegular(path_.string(), file.Why());
+    if (!file.Ok()) throw RunTimeError(70, "Permission denied");
+    return std::make_unique<ByteTextStream>(std::make_unique<FdStream>(std::move(file)));
   }
 
  private:
@@ -168,6 +223,8 @@ std::unique_ptr<TextStream> OpenTextStream(std::unique_ptr<std::istream> in) {
 std::shared_ptr<File> HostFileSystem::GetFile(const std::string& windows_path) {
   fs::path host = map_.ToHost(windows_path);
   std::error_code ec;
+  if (const std::string kind = NotRegularKind(host.string()); !kind.empty())
+    RaiseNotRegular(host.string(), kind + ", not a regular file");
   if (!fs::is_regular_file(host, ec)) RaiseFileNotFound();
   return std::make_shared<HostFile>(std::move(host));
 }

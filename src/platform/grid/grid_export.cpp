@@ -16,6 +16,7 @@
 
 #include "core/run_time_error.h"
 #include "core/text.h"
+#include "platform/files/regular_file.h"
 #include "platform/grid/grid.h"
 
 namespace tallix {
@@ -113,14 +114,11 @@ std::string LocalTimeText() {
 }
 
 std::string ReadTemplate(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path)) {
-    throw RunTimeError(err::kFileNotFound, "File not found: " + path);
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw RunTimeError(err::kFileNotFound, "File not found: " + path);
-  return text.str();
+  std::string text, why;
+  if (files::ReadRegularFile(path, text, why)) return text;
+  // A FIFO would block the pass for good; anything but a file is named as what it is.
+  const bool other = !files::NotRegularKind(path).empty();
+  throw RunTimeError(err::kFileNotFound, "File not found: " + path + (other ? ": " + why : ""));
 }
 
 [[noreturn]] void RaiseWrite(const std::string& path, const char* what, int code) {
@@ -130,6 +128,11 @@ std::string ReadTemplate(const std::string& path) {
 
 // Writes the page beside the target and renames it over the target.
 void ReplaceFile(const std::string& path, const std::string& text) {
+  // Renaming over a FIFO or a socket would quietly replace it; only a file is a page.
+  if (const std::string kind = files::NotRegularKind(path); !kind.empty()) {
+    throw RunTimeError(75, "Path/File access error: cannot replace " + path + ": " + kind +
+                               ", not a regular file");
+  }
   const std::filesystem::path target(path);
   const std::filesystem::path dir =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");

@@ -117,7 +117,8 @@ void ScriptRecorder::InsertRow(int row) {
 void ScriptRecorder::DeleteRow(int row) {
   Line({"delete", std::to_string(row)});
 }
-void ScriptRecorder::PrintOut() {
+void ScriptRecorder::PrintOut(const std::string& title) {
+  Line({"title", Escape(title)});  // the name of the job that the next print starts
   Line({"print"});
 }
 void ScriptRecorder::MarkSaved() {
@@ -132,7 +133,7 @@ void ScriptRecorder::Quit() {
 
 void ReplayScript(const std::string& script, Spreadsheet& target) {
   std::istringstream lines(script);
-  std::string line;
+  std::string line, title;
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
     const std::vector<std::string> f = Fields(line);
@@ -167,8 +168,10 @@ void ReplayScript(const std::string& script, Spreadsheet& target) {
       target.InsertRow(Number(f[1], line));
     } else if (op == "delete" && n == 2) {
       target.DeleteRow(Number(f[1], line));
+    } else if (op == "title" && n == 2) {
+      title = f[1];
     } else if (op == "print" && n == 1) {
-      target.PrintOut();
+      target.PrintOut(title);
     } else if (op == "saved" && n == 1) {
       target.MarkSaved();
     } else if (op == "close" && n == 1) {

@@ -18,7 +18,7 @@ class ScriptRecorder : public Spreadsheet {
   void SetNumberFormat(int row, int column, const std::string& format) override;
   void InsertRow(int row) override;
   void DeleteRow(int row) override;
-  void PrintOut() override;
+  void PrintOut(const std::string& title) override;
   void MarkSaved() override;
   void Close() override;
   void Quit() override;

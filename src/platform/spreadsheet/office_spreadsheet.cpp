@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "platform/files/regular_file.h"
 
 namespace tallix::spreadsheet {
 namespace {
@@ -46,6 +47,16 @@ std::string LastLine(const std::string& text) {
     if (!line.empty()) last = line;
   }
   return last;
+}
+
+// What the helper said of a job that waits in a paused queue ("queued: ..."), the last such line.
+std::string QueuedNote(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line, note;
+  while (std::getline(lines, line)) {
+    if (line.rfind("queued: ", 0) == 0) note = line.substr(8);
+  }
+  return note;
 }
 
 // The helper's last "error N: description" line, as it reported the failure.
@@ -107,12 +118,18 @@ std::string OfficePipePath(long helper) {
 
 void OfficeSpreadsheet::Start() {
   script_ = ScriptRecorder();
+  note_.clear();
   opened_ = false;
   script_.Start();
 }
 
 void OfficeSpreadsheet::Open(const std::string& path) {
   std::error_code ec;
+  // The office would wait on a FIFO until the deadline; say what stands there instead.
+  if (const std::string kind = files::NotRegularKind(path); !kind.empty()) {
+    throw RunTimeError(err::kFileNotFound,
+                       "File not found: " + path + ": " + kind + ", not a regular file");
+  }
   if (!fs::is_regular_file(path, ec) || access(path.c_str(), R_OK) != 0) {
     throw RunTimeError(err::kFileNotFound, "File not found: " + path);
   }
@@ -156,7 +173,10 @@ void OfficeSpreadsheet::Quit() {
                        "Automation error: the spreadsheet application did not finish within " +
                            std::to_string(deadline_.count() / 1000) + " s and was ended");
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    note_ = QueuedNote(output);
+    return;
+  }
   int number = 0;
   std::string description;
   if (ReportedError(output, number, description)) throw RunTimeError(number, description);

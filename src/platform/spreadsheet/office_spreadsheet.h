@@ -34,7 +34,8 @@ class OfficeSpreadsheet : public Spreadsheet {
   }
   void InsertRow(int row) override { script_.InsertRow(row); }
   void DeleteRow(int row) override { script_.DeleteRow(row); }
-  void PrintOut() override { script_.PrintOut(); }
+  void PrintOut(const std::string& title) override { script_.PrintOut(title); }
+  std::string PrintNote() const override { return note_; }
   void MarkSaved() override { script_.MarkSaved(); }
   void Close() override { script_.Close(); }
   // Runs the helper on what was recorded (nothing when no workbook was
@@ -43,6 +44,7 @@ class OfficeSpreadsheet : public Spreadsheet {
 
  private:
   std::string helper_;
+  std::string note_;  // the helper's "queued: " line of the last run
   std::chrono::milliseconds deadline_;
   ScriptRecorder script_;
   bool opened_ = false;

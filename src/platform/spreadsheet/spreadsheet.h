@@ -32,8 +32,11 @@ class Spreadsheet {
   virtual void InsertRow(int row) = 0;
   // The rows below move up one.
   virtual void DeleteRow(int row) = 0;
-  // One copy of the current worksheet to the default printer.
-  virtual void PrintOut() = 0;
+  // One copy of the current worksheet to the default printer, the job named `title`.
+  virtual void PrintOut(const std::string& title) = 0;
+  // How the print jobs stand when they were queued but will not print yet
+  // (the printer's queue is paused); empty when they simply went to print.
+  virtual std::string PrintNote() const { return {}; }
   // Marks the workbook saved, so that closing asks nothing.
   virtual void MarkSaved() = 0;
   // Closes the workbook without saving; nothing happens when none is open.

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 
 #include "core/run_time_error.h"
+#include "platform/files/regular_file.h"
 
 namespace tallix {
 namespace {
@@ -63,14 +65,27 @@ size_t ReadSource(char* buffer, size_t size, size_t count, void* user) {
 }
 
 std::string ReadWhole(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return {};
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text, why;
+  if (!files::ReadRegularFile(path, text, why)) error = "cannot read " + path + ": " + why;
+  return text;
+}
+
+// What the control connection showed: whether the password was sent, and
+// whether anything went through TLS at all.
+struct LoginWatch {
+  bool password_sent = false;
+  bool tls = false;
+};
+
+int WatchLogin(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* watch = static_cast<LoginWatch*>(user);
+  if (type == CURLINFO_SSL_DATA_IN || type == CURLINFO_SSL_DATA_OUT) watch->tls = true;
+  // 234: the server took AUTH TLS or AUTH SSL
+  if (type == CURLINFO_HEADER_IN && size >= 4 && std::memcmp(data, "234 ", 4) == 0)
+    watch->tls = true;
+  if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "PASS ", 5) == 0)
+    watch->password_sent = true;
+  return 0;
 }
 
 long TlsLevel(FtpTls tls) {
@@ -235,6 +250,7 @@ void CurlTransfer::Work() {
     busy_ = true;
     lock.unlock();
     const UploadOutcome outcome = Upload(job);
+    if (outcome.plain_login) WarnPlainLogin(job);
     Tell(job, outcome);
     lock.lock();
     busy_ = false;
@@ -250,6 +266,13 @@ UploadOutcome CurlTransfer::Upload(const Job& job) {
   const std::string page = ReadWhole(job.local_path, outcome.error);
   if (!outcome.error.empty()) {
     outcome.kind = "page unreadable";
+    return outcome;
+  }
+  // curl opens the bundle itself; a FIFO there would hold this thread for good.
+  if (const std::string kind = files::NotRegularKind(settings_.ca_file); !kind.empty()) {
+    outcome.error =
+        "cannot read the CA bundle " + settings_.ca_file + ": " + kind + ", not a regular file";
+    outcome.kind = "CA bundle unreadable";
     return outcome;
   }
 
@@ -322,6 +345,10 @@ UploadOutcome CurlTransfer::Upload(const Job& job) {
   if (!settings_.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.ca_file.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  LoginWatch login;
+  curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, WatchLogin);
+  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &login);
+  curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);  // only feeds WatchLogin; nothing is printed
 
   const auto perform = [&] {
     CURLcode result = CURLE_OK;
@@ -370,6 +397,7 @@ UploadOutcome CurlTransfer::Upload(const Job& job) {
   curl_slist_free_all(replace);
 
   outcome.ok = result == CURLE_OK;
+  outcome.plain_login = login.password_sent && !login.tls;
   if (!outcome.ok) {
     // The detail usually ends with the general text; then it says it all.
     const std::string general = curl_easy_strerror(result);
@@ -431,6 +459,20 @@ void CurlTransfer::Tell(const Job& job, const UploadOutcome& outcome) {
     line = "Upload to " + server + " as " + job.user + " failed: " + outcome.error;
   }
   told_ = failure;
+  if (report_) report_(line);
+}
+
+// The default tries TLS and goes on without it, for clubs whose host has
+// none; the scorer is told once, as a server that used to offer TLS may be
+// stripped of it by someone in between.
+void CurlTransfer::WarnPlainLogin(const Job& job) {
+  std::lock_guard lock(report_mutex_);
+  if (plain_told_ || settings_.tls != FtpTls::Try) return;
+  plain_told_ = true;
+  const std::string line = "Upload to " + ServerText(job.url) +
+                           ": the server offers no TLS, so the password and the page go "
+                           "unencrypted; --ftp-tls require refuses a server without TLS";
+  std::cerr << "Tallix: " << line << std::endl;
   if (report_) report_(line);
 }
 

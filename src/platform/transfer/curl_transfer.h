@@ -42,6 +42,7 @@ class CurlTransfer : public FtpTransfer {
   UploadOutcome Upload(const Job& job);
   UploadOutcome CopyLocal(const Job& job, const std::string& bytes);
   void Tell(const Job& job, const UploadOutcome& outcome);
+  void WarnPlainLogin(const Job& job);
 
   FtpSettings settings_;
   void* multi_ = nullptr;  // CURLM*, woken to abandon an upload
@@ -56,6 +57,7 @@ class CurlTransfer : public FtpTransfer {
   std::mutex report_mutex_;
   std::function<void(const std::string&)> report_;
   std::string told_;  // the kind of failure last told, "" while uploads work
+  bool plain_told_ = false;
 
   std::thread worker_;
 };

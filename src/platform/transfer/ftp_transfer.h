@@ -34,8 +34,9 @@ std::string SiteProblem(const FtpSettings& settings);
 struct UploadOutcome {
   bool done = false;  // false while none has ended
   bool ok = false;
-  std::string error;  // the library's error text when it failed
-  std::string kind;   // the failure without its particulars (times, counts)
+  std::string error;         // the library's error text when it failed
+  std::string kind;          // the failure without its particulars (times, counts)
+  bool plain_login = false;  // the password went unencrypted (a server without TLS)
 };
 
 class FtpTransfer : public Transfer {

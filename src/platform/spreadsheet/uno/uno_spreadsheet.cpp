@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/uno/uno_spreadsheet.h"
 
+#include <cups/cups.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,14 +13,23 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -28,17 +38,10 @@
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
-#include <com/sun/star/view/PrintJobEvent.hpp>
-#include <com/sun/star/view/XPrintJobBroadcaster.hpp>
-#include <com/sun/star/view/XPrintJobListener.hpp>
-#include <com/sun/star/view/XPrintable.hpp>
-#include <condition_variable>
 #include <cppuhelper/bootstrap.hxx>
-#include <cppuhelper/implbase1.hxx>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
@@ -58,7 +61,6 @@ using uno::Reference;
 using uno::UNO_QUERY_THROW;
 
 constexpr auto kConnectDeadline = std::chrono::seconds(45);
-constexpr auto kPrintedDeadline = std::chrono::seconds(30);
 constexpr auto kOfficeEndDeadline = std::chrono::seconds(10);
 
 rtl::OUString U(const std::string& text) {
@@ -81,46 +83,21 @@ uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<beans::Prop
   throw RunTimeError(kAutomationError, "Automation error: " + what);
 }
 
-// The print job's last state, reported by the office on the bridge's thread.
-class PrintWatch : public cppu::WeakImplHelper1<view::XPrintJobListener> {
- public:
-  void SAL_CALL printJobEvent(const view::PrintJobEvent& event) override {
-    std::lock_guard lock(mutex_);
-    state_ = event.State;
-    changed_.notify_all();
-  }
-  void SAL_CALL disposing(const lang::EventObject&) override {}
-
-  // Waits for the job to end; true when it was spooled or completed.
-  bool Spooled() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kPrintedDeadline,
-                      [this] { return state_ && *state_ != view::PrintableState_JOB_STARTED; });
-    return state_ && (*state_ == view::PrintableState_JOB_SPOOLED ||
-                      *state_ == view::PrintableState_JOB_COMPLETED);
-  }
-  std::string State() {
-    std::lock_guard lock(mutex_);
-    if (!state_) return "was never started (no printer?)";
-    switch (*state_) {
-      case view::PrintableState_JOB_STARTED:
-        return "was started but never spooled";
-      case view::PrintableState_JOB_ABORTED:
-        return "was aborted";
-      case view::PrintableState_JOB_FAILED:
-        return "failed";
-      case view::PrintableState_JOB_SPOOLING_FAILED:
-        return "could not be spooled";
-      default:
-        return "ended unexpectedly";
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<view::PrintableState> state_;
+// The default printer's queue, as CUPS has it now.
+struct Queue {
+  std::string name;
+  bool paused = false;
 };
+
+std::optional<Queue> DefaultQueue() {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!dest) return std::nullopt;
+  // IPP printer-state 5 is "stopped": jobs are taken but wait until the queue is resumed.
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  Queue queue{dest->name, state && std::strcmp(state, "5") == 0};
+  cupsFreeDests(1, dest);
+  return queue;
+}
 
 // A cell holds doubles only. The single's shortest decimal form is what it
 // stands for: 63.34, not 63.339996337890625.
@@ -267,9 +244,22 @@ void UnoSpreadsheet::SetNumberFormat(int row, int column, const std::string& for
 }
 
 void UnoSpreadsheet::InsertRow(int row) {
-  Reference<table::XColumnRowRange>(Current(), UNO_QUERY_THROW)
-      ->getRows()
-      ->insertByIndex(row - 1, 1);
+  const Reference<sheet::XSpreadsheet> sheet = Current();
+  const Reference<table::XColumnRowRange> lines(sheet, UNO_QUERY_THROW);
+  lines->getRows()->insertByIndex(row - 1, 1);
+  // The office gives a new row the look of the row above, so a list built
+  // below its heading would print bold and boxed like the heading. It takes
+  // the look of the row it pushed down instead, without its contents.
+  const sal_Int32 last = lines->getColumns()->getCount() - 1;
+  const auto index = static_cast<sal_Int16>(sheet_index_ - 1);
+  Reference<sheet::XCellRangeMovement>(sheet, UNO_QUERY_THROW)
+      ->copyRange(table::CellAddress(index, 0, row - 1),
+                  table::CellRangeAddress(index, 0, row, last, row));
+  Reference<sheet::XSheetOperation>(sheet->getCellRangeByPosition(0, row - 1, last, row - 1),
+                                    UNO_QUERY_THROW)
+      ->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME |
+                      sheet::CellFlags::STRING | sheet::CellFlags::ANNOTATION |
+                      sheet::CellFlags::FORMULA | sheet::CellFlags::OBJECTS);
 }
 
 void UnoSpreadsheet::DeleteRow(int row) {
@@ -278,23 +268,60 @@ void UnoSpreadsheet::DeleteRow(int row) {
       ->removeByIndex(row - 1, 1);
 }
 
-void UnoSpreadsheet::PrintOut() {
+// The sheet is laid out by the office as a PDF and handed to CUPS here: so
+// the job carries the paper the sheet's page style asks for (a landscape
+// sheet on landscape paper, not turned onto upright paper), a name, and a
+// job number whose queue can be asked about.
+void UnoSpreadsheet::PrintOut(const std::string& title) {
   const Reference<sheet::XSpreadsheet> sheet = Current();
-  const Reference<frame::XModel> model(document_, UNO_QUERY_THROW);
-  Reference<sheet::XSpreadsheetView>(model->getCurrentController(), UNO_QUERY_THROW)
-      ->setActiveSheet(sheet);
-  PrintWatch* const watch = new PrintWatch;
-  const Reference<view::XPrintJobListener> listener(watch);
-  const Reference<view::XPrintJobBroadcaster> broadcaster(document_, UNO_QUERY_THROW);
-  broadcaster->addPrintJobListener(listener);
-  const uno::Sequence<beans::PropertyValue> options =
-      Properties({Property("CopyCount", uno::Any(sal_Int16(1))), Property("Wait", uno::Any(true)),
-                  Property("Selection", uno::Any(sheet))});
-  Reference<view::XPrintable>(document_, UNO_QUERY_THROW)->print(options);
-  const bool spooled = watch->Spooled();
-  broadcaster->removePrintJobListener(listener);
-  if (!spooled) Fail("the worksheet was not printed: the print job " + watch->State());
+  const std::optional<Queue> queue = DefaultQueue();
+  if (!queue) {
+    Fail("the worksheet was not printed: the print job could not be spooled (no default printer: " +
+         std::string(cupsLastErrorString()) + ")");
+  }
+
+  // The paper of the sheet's page style, in 1/100 mm.
+  const Reference<style::XStyleFamiliesSupplier> families(document_, UNO_QUERY_THROW);
+  const Reference<container::XNameAccess> page_styles(
+      families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+  rtl::OUString style_name;
+  Reference<beans::XPropertySet>(sheet, UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>=
+      style_name;
+  const Reference<beans::XPropertySet> page(page_styles->getByName(style_name), UNO_QUERY_THROW);
+  sal_Int32 width = 0, height = 0;
+  page->getPropertyValue("Width") >>= width;
+  page->getPropertyValue("Height") >>= height;
+
+  const std::string pdf = work_ + "/sheet" + std::to_string(sheet_index_) + ".pdf";
+  rtl::OUString url;
+  osl::FileBase::getFileURLFromSystemPath(U(pdf), url);
+  const uno::Sequence<beans::PropertyValue> filter =
+      Properties({Property("Selection", uno::Any(sheet))});
+  Reference<frame::XStorable>(document_, UNO_QUERY_THROW)
+      ->storeToURL(url, Properties({Property("FilterName", uno::Any(U("calc_pdf_Export"))),
+                                    Property("FilterData", uno::Any(filter))}));
+
+  cups_option_t* options = nullptr;
+  int count = cupsAddOption("copies", "1", 0, &options);
+  if (width > height) {
+    // A landscape page asks for paper of its own size, wider than high.
+    const std::string size =
+        std::to_string((width + 50) / 100) + "x" + std::to_string((height + 50) / 100) + "mm";
+    count = cupsAddOption("media", ("custom_" + size + "_" + size).c_str(), count, &options);
+  }
+  const int job = cupsPrintFile(queue->name.c_str(), pdf.c_str(),
+                                title.empty() ? "Appendix" : title.c_str(), count, options);
+  cupsFreeOptions(count, options);
+  if (job == 0) {
+    Fail("the worksheet was not printed: the print job could not be spooled (" +
+         std::string(cupsLastErrorString()) + ")");
+  }
   std::cout << "printed worksheet " << sheet_index_ << std::endl;  // progress, for whoever watches
+  if (const std::optional<Queue> now = DefaultQueue(); now && now->paused) {
+    std::cout << "queued: the appendix waits on the printer " << now->name
+              << ", whose queue is paused; it prints once the queue is resumed (cupsenable "
+              << now->name << ")" << std::endl;
+  }
 }
 
 void UnoSpreadsheet::MarkSaved() {

@@ -1,8 +1,8 @@
 #pragma once
 // The spreadsheet operations on a LibreOffice of our own, reached through
 // UNO: a headless, invisible office with a private profile and a pipe no one
-// else uses, the workbook opened as a template and every sheet printed to the
-// default printer and waited for.
+// else uses, the workbook opened as a template and every sheet laid out as a
+// PDF and handed to the default CUPS printer as a job of its own.
 #include <sys/types.h>
 
 #include <com/sun/star/frame/XDesktop.hpp>
@@ -28,7 +28,7 @@ class UnoSpreadsheet : public Spreadsheet {
   void SetNumberFormat(int row, int column, const std::string& format) override;
   void InsertRow(int row) override;
   void DeleteRow(int row) override;
-  void PrintOut() override;
+  void PrintOut(const std::string& title) override;
   void MarkSaved() override;
   void Close() override;
   void Quit() override;
