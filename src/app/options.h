@@ -35,7 +35,7 @@ struct Options {
   std::string publish_known_hosts = {};     // sftp: "" for ~/.ssh/known_hosts
   bool live_page = true;                    // ranking.json and live.html beside the page
   int serve_port = 0;                       // the room's web server; 0: not serving
-  std::string serve_address;                // "" for every address of this computer
+  std::string serve_address = {};           // "" for every address of this computer
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
   std::string section = {};  // follow only the section of this letter; "" every section
