@@ -299,11 +299,33 @@
     }
   }
 
-  window.tallixLive = { update, poll };
+  // Served by the display itself, each new ranking is pushed down "events"
+  // the moment it is made; elsewhere (or while the push is down) the page
+  // fetches ranking.json on its own.
+  let push = null;
+  function listen() {
+    if (!window.EventSource) return;
+    push = new EventSource("events");
+    push.onmessage = (event) => {
+      try {
+        update(JSON.parse(event.data));
+      } catch (e) {
+        // A broken message: the next one, or the fetch, mends it.
+      }
+    };
+  }
+  function pushing() {
+    return push !== null && push.readyState === EventSource.OPEN;
+  }
+
+  window.tallixLive = { update, poll, pushing };
   document.addEventListener("DOMContentLoaded", () => {
     $("find").addEventListener("input", applySearch);
     $("close").addEventListener("click", () => $("detail").close());
     poll();
-    setInterval(poll, POLL_MS);
+    listen();
+    setInterval(() => {
+      if (!pushing()) poll();
+    }, POLL_MS);
   });
 })();

@@ -1,5 +1,8 @@
 #include "app/fm_tallix.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "app/discovery.h"
 #include "app/start_up_report.h"
 #include "app/structure_loading.h"
@@ -55,6 +58,7 @@ FmTallix::FmTallix(FmTallixParts parts)
   Timer1.SetInterval(65000);
   TurnTimer.SetEnabled(false);
   if (parts_.live_page) refresh_.live_host_path = parts_.paths.ToHost(kLivePath);
+  refresh_.serve = parts_.serve;
   parts_.Inet1.SetReport([this](const std::string& line) { Note(line); });
 }
 
@@ -149,6 +153,14 @@ void FmTallix::Form_Activate() {
   if (parts_.live_page && Publishing() && !parts_.live_assets.empty()) {
     for (const char* asset : kLiveAssets) {
       parts_.Inet1.Put(parts_.live_assets + "/" + asset, std::string("www/") + asset);
+    }
+  }
+  if (parts_.serve && !parts_.live_assets.empty()) {
+    for (const char* asset : kLiveAssets) {
+      std::ifstream in(parts_.live_assets + "/" + asset, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (in) parts_.serve(asset, text.str());
     }
   }
   GetBWSData();

@@ -50,6 +50,10 @@ struct FmTallixParts {
   // published once at start-up ("" publishes them not).
   bool live_page = false;
   std::string live_assets = {};
+  // The room's web server, handed each file it serves whenever it changes
+  // (the live page's files once, the page and ranking.json after each pass
+  // that changed them); empty when not serving.
+  std::function<void(const std::string& name, std::string content)> serve = {};
   // How often the database is looked at for a change (0: only the timer).
   std::chrono::milliseconds watch_interval{500};
   std::string section = {};     // follow only the section of this letter; "" all of them

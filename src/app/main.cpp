@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
   if (!program->log_note().empty() && (o.once || program->log_unexpected()) && !o.headless)
     std::cerr << program->log_note() << std::endl;
   if (!program->warning().empty()) std::cerr << program->warning() << std::endl;
+  if (program->server() != nullptr) {
+    std::cerr << "Serving the live page at http://"
+              << (o.serve_address.empty() ? std::string("THIS-COMPUTER") : o.serve_address) << ":"
+              << program->server()->Port() << "/" << std::endl;
+  }
 
   if (!o.once && !o.headless) {
     return RunWindow(

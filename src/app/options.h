@@ -34,6 +34,8 @@ struct Options {
   std::string publish_host_key = {};        // sftp: "SHA256:..." of the server's key
   std::string publish_known_hosts = {};     // sftp: "" for ~/.ssh/known_hosts
   bool live_page = true;                    // ranking.json and live.html beside the page
+  int serve_port = 0;                       // the room's web server; 0: not serving
+  std::string serve_address = {};           // "" for every address of this computer
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
   std::string screen = {};           // the window's screen, "N" or a name; "" for the usual one
@@ -134,6 +136,12 @@ inline const std::vector<OptionRow>& OptionTable() {
            "publish the page by FTP to HOST (without it publishing is off)"),
       Number("--ftp-port", "N", &Options::ftp_port, 1, 65535, "needs a port number",
              "the FTP server's port (default 21)"),
+      Number("--serve", "PORT", &Options::serve_port, 1, 65535, "needs a port number",
+             "serve the live page to phones on this computer's network at\n"
+             "http://THIS-COMPUTER:PORT/, each new ranking pushed at once"),
+      Text("--serve-address", "ADDR", &Options::serve_address,
+           "with --serve: listen only on this numeric address of this computer\n"
+           "(default every address; 127.0.0.1 keeps it to this computer)"),
       Text("--ftp-account", "NAME", &Options::ftp_account,
            "the account on the publishing host (default tallix)"),
       Text("--ftp-password-file", "FILE", &Options::ftp_password_file,

@@ -28,6 +28,17 @@ bool ReadPassword(const std::string& path, std::string& password, std::string& w
   return !password.empty();
 }
 
+// Hands each file to the server; ranking.json also goes to every open page.
+std::function<void(const std::string&, std::string)> ServeInto(serve::LiveServer& server) {
+  return [&server](const std::string& name, std::string content) {
+    if (name == "ranking.json") {
+      server.Push(std::move(content));
+    } else {
+      server.SetFile(name, std::move(content));
+    }
+  };
+}
+
 // "SHA256:abc=" as ssh-keygen shows a key, or the bare base64: what libcurl compares.
 std::string Fingerprint(std::string text) {
   if (text.rfind("SHA256:", 0) == 0) text = text.substr(7);
@@ -93,6 +104,7 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .appendix_layout = options_.appendix_layout,
       .live_page = options_.live_page,
       .live_assets = LiveAssetsFolder(),
+      .serve = server_ ? ServeInto(*server_) : nullptr,
       .section = options_.section,
       .section_seconds = static_cast<double>(options_.section_seconds),
   };
@@ -125,6 +137,16 @@ std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::str
       (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     parts->warning_ = "Tallix: warning: others can read the password file " +
                       options.ftp_password_file + " (chmod 600 " + options.ftp_password_file + ")";
+  }
+  if (options.serve_port != 0) {
+    parts->server_ = std::make_unique<serve::LiveServer>(serve::ServerOptions{
+        .port = static_cast<uint16_t>(options.serve_port), .address = options.serve_address});
+    try {
+      parts->server_->Start();
+    } catch (const std::runtime_error& e) {
+      failure = std::string("Tallix could not start: --serve: ") + e.what();
+      return nullptr;
+    }
   }
   return parts;
 }

@@ -14,6 +14,7 @@
 #include "core/date_time.h"
 #include "platform/files/files.h"
 #include "platform/jet/mdb_engine.h"
+#include "platform/serve/live_server.h"
 #include "platform/spreadsheet/office_spreadsheet.h"
 #include "platform/transfer/ftp_transfer.h"
 #include "platform/transfer/transfer.h"
@@ -48,10 +49,12 @@ class ProgramParts {
   // Where the activity log went when not beside the program, for standard
   // error; "" otherwise.
   const std::string& log_note() const { return log_note_; }
-  // Whether to say the note unasked: see LogLocation::unexpected.
-  bool log_unexpected() const { return log_unexpected_; }
   // A warning for standard error and the log at start-up ("" for none).
   const std::string& warning() const { return warning_; }
+  // The room's web server, listening; nullptr without --serve.
+  serve::LiveServer* server() { return server_.get(); }
+  // Whether to say the note unasked: see LogLocation::unexpected.
+  bool log_unexpected() const { return log_unexpected_; }
 
  private:
   Options options_;
@@ -69,6 +72,7 @@ class ProgramParts {
   bool log_unexpected_ = false;
   PartChoices choices_;
   std::string warning_;
+  std::unique_ptr<serve::LiveServer> server_;
   friend std::unique_ptr<ProgramParts> BuildProgramParts(const Options&, std::string&, PartChoices);
 };
 

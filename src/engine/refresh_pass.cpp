@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "core/checked.h"
 #include "core/number_text.h"
@@ -132,6 +133,7 @@ void PublishLive(RefreshContext& c) {
     }
     c.live_last = std::move(content);
     c.Inet1.Put(c.live_host_path, c.live_remote_name);
+    if (c.serve) c.serve("ranking.json", std::move(text));
   } catch (const RunTimeError& e) {
     const std::string failure =
         "Live page failed: Error " + std::to_string(e.Number) + ": " + e.Description;
@@ -183,6 +185,12 @@ bool Pass(RefreshContext& c) {
     PublishPage(c.GridRank, c.Inet1, s.TwoFields, c.form.Caption(), c.template_host_path,
                 c.page_host_path);
     c.page_written = true;
+    if (c.serve) {
+      std::ifstream in(c.page_host_path, std::ios::binary);
+      std::ostringstream page;
+      page << in.rdbuf();
+      if (in) c.serve("RankingTable.htm", page.str());
+    }
   } catch (const RunTimeError& e) {
     NoteFailure(c, "Page failed", e.Number, e.Description);
     page_ok = false;

@@ -47,6 +47,8 @@ struct RefreshContext {
   std::string live_remote_name = "www/ranking.json";
   std::string live_last = {};     // the last one written, its time left out
   std::string live_failure = {};  // told once while it lasts
+  // The room's web server, handed the page and ranking.json as they change.
+  std::function<void(const std::string& name, std::string content)> serve = {};
 };
 
 void GetBWSData(RefreshContext& c);
