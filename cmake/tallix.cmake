@@ -12,7 +12,9 @@ function(tallix_add_test name)
   target_compile_definitions(${name} PRIVATE
     TALLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TALLIX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     TALLIX_READER="${TALLIX_READER_PATH}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  # Every label reaches the tests (a bare list would lose all but the first).
+  string(REPLACE ";" "\\;" labels "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
 endfunction()
 
 # tallix_add_bench(NAME source... LIBS lib...)

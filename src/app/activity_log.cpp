@@ -15,11 +15,15 @@ namespace tallix {
 namespace {
 
 // Appends the whole line or, when the disk fills part way through, takes the
-// part back: a reader never meets half a line. The error, 0 when it went in.
-int AppendWholeLine(const std::string& path, const std::string& line) {
+// part back: a reader never meets half a line. The error, 0 when it went in;
+// `why` says what stands there when it is not a file.
+int AppendWholeLine(const std::string& path, const std::string& line, std::string& why) {
   // Never blocks: a FIFO or anything else that is not a file is refused.
   files::RegularFile file = files::RegularFile::Open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (!file.Ok()) return file.Error();
+  if (!file.Ok()) {
+    if (file.NotRegular()) why = file.Why();
+    return file.Error();
+  }
   const int fd = file.Release();
   struct stat before {};
   int error = ::fstat(fd, &before) != 0 ? errno : 0;
@@ -50,12 +54,13 @@ void ActivityLog::WriteLog(const std::string& message) {
       "\"" + FormatGeneralDate(clock_.Now(), format_) + ": " + EscapeControls(message) + "\"\r\n";
 
   // Opened and closed per line so each line is on disk when the call returns.
-  const int error = AppendWholeLine(path_, line);
+  std::string why;
+  const int error = AppendWholeLine(path_, line, why);
   // A log that cannot be written must not stop the display; say so once.
   if (error != 0 && !failure_reported_) {
     failure_reported_ = true;
     std::cerr << "Tallix: cannot write the activity log " << path_ << ": "
-              << (file.NotRegular() ? file.Why() : std::strerror(error))
+              << (!why.empty() ? why : std::string(std::strerror(error)))
               << "; its lines are dropped\n";
   }
 }

@@ -1,7 +1,7 @@
 // The room's figures with 500 phones on loopback: the time from a push to
 // the last client holding the new ranking (median of 30 passes), the
 // process's CPU per minute with 500 idle streams open, memory per client.
-//   bench_room [CLIENTS]
+//   bench_serve [CLIENTS]
 #include <sys/resource.h>
 
 #include <algorithm>
