@@ -221,6 +221,8 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
     std::vector<std::string> more;
     if (c.server != kNone) more = Publish(server ? server->Port() : testing::FreePort());
     more.insert(more.end(), c.more.begin(), c.more.end());
+    // The table is about the page: the live page's own files stay off.
+    more.insert(more.end(), {"--live-page", "off"});
 
     std::filesystem::remove(Log());
     const auto [code, out] = Once(more);
@@ -228,8 +230,8 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
     for (const auto& s : c.said) EXPECT_NE(out.find(s), std::string::npos) << s << " in\n" << out;
     // Trying TLS (the default) and going on without it is said once, there and in the log.
     const bool tried = c.server == kUp && c.code == 0 &&
-                       std::find(more.begin(), more.end(), "off") == more.end() &&
-                       std::find(more.begin(), more.end(), "require") == more.end();
+                       std::find(c.more.begin(), c.more.end(), "off") == c.more.end() &&
+                       std::find(c.more.begin(), c.more.end(), "require") == c.more.end();
     const std::string plain =
         "Upload to ftp://127.0.0.1:" + (server ? std::to_string(server->Port()) : "") +
         ": the server offers no TLS, so the password and the page go unencrypted; --ftp-tls "

@@ -18,8 +18,9 @@ fi
 work=$(mktemp -d /tmp/tallix_room_page.XXXXXX)
 sim="" display=""
 cleanup() {
-  [ -n "$display" ] && kill "$display" 2>/dev/null && wait "$display" 2>/dev/null
-  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  # A killed child's status is not the test's.
+  { [ -n "$display" ] && kill "$display" 2>/dev/null && wait "$display" 2>/dev/null; } || true
+  { [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null; } || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -59,13 +59,15 @@ class SessionWindowTest : public ::testing::Test {
   PartsFactory Factory() {
     return [this](FormControl& form, CommonDialog& dialog) {
       std::string failure;
-      program = BuildProgramParts(Options{.drive_c = drive_c.string(), .log = LogPath().string()},
-                                  failure,
-                                  {.clock = &clock,
-                                   .transfer = &transfer,
-                                   .workbook = appendix,
-                                   .date_format = HostDateFormat{},
-                                   .reader = TALLIX_READER});
+      // these tests count the page's own uploads
+      program = BuildProgramParts(
+          Options{.drive_c = drive_c.string(), .live_page = false, .log = LogPath().string()},
+          failure,
+          {.clock = &clock,
+           .transfer = &transfer,
+           .workbook = appendix,
+           .date_format = HostDateFormat{},
+           .reader = TALLIX_READER});
       EXPECT_TRUE(program) << failure;
       return program->For(form, dialog);
     };
