@@ -25,22 +25,6 @@
 namespace tallix::jet {
 namespace {
 
-[[noreturn]] void RaiseCannotOpen(const std::string& path, int error) {
-  throw RunTimeError(err::kCannotOpenFile,
-                     "Could not open the database file '" + path + "': " + std::strerror(error));
-}
-
-// What a path that is no file is, said as such: a named pipe is no folder.
-[[noreturn]] void RaiseNotAFile(const std::string& path, mode_t mode) {
-  const char* kind = S_ISDIR(mode)                    ? "a folder"
-                     : S_ISFIFO(mode)                 ? "a named pipe (FIFO)"
-                     : S_ISSOCK(mode)                 ? "a socket"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                                      : "not a regular file";
-  throw RunTimeError(err::kCannotOpenFile, "Could not open the database file '" + path +
-                                               "': it is " + kind + ", not a database file");
-}
-
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -390,6 +391,21 @@ std::string Jet4Text(const unsigned char* p, std::size_t n) {
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
+}
+
+void RaiseCannotOpen(const std::string& path, int error) {
+  throw RunTimeError(err::kCannotOpenFile,
+                     "Could not open the database file '" + path + "': " + std::strerror(error));
+}
+
+void RaiseNotAFile(const std::string& path, mode_t mode) {
+  const char* kind = S_ISDIR(mode)                    ? "a folder"
+                     : S_ISFIFO(mode)                 ? "a named pipe (FIFO)"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "not a regular file";
+  throw RunTimeError(err::kCannotOpenFile, "Could not open the database file '" + path +
+                                               "': it is " + kind + ", not a database file");
 }
 
 }  // namespace tallix::jet

@@ -9,6 +9,8 @@
 // reader stores the bytes it found (texts still in the file's encoding); the
 // program keeps the answer as it came and makes a Value only when a field is
 // read.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -112,5 +114,10 @@ bool LooksLikeJet(std::string_view head);
 // Jet 4 text: UTF-16LE, or "compressed" after FF FE, where a zero byte
 // switches between one byte a character and two. As UTF-8.
 std::string Jet4Text(const unsigned char* p, std::size_t n);
+
+// The database file cannot be opened: both sides say it in these words.
+[[noreturn]] void RaiseCannotOpen(const std::string& path, int error);
+// What a path that is no file is, said as such: a named pipe is no folder.
+[[noreturn]] void RaiseNotAFile(const std::string& path, mode_t mode);
 
 }  // namespace tallix::jet
