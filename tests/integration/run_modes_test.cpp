@@ -255,6 +255,46 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
   }
 }
 
+// With the live page on, --once sends five files and says what became of
+// each; one that did not land fails the run, whichever upload ended last.
+TEST_F(RunModesTest, OnceSaysWhatBecameOfEachFileItSent) {
+  WriteSession(3);
+  struct Case {
+    const char* name;
+    bool json_blocked;  // a folder stands where ranking.json goes: its rename fails
+    int code;
+  };
+  for (const Case& c : {Case{"all land", false, 0}, Case{"ranking.json refused", true, 3}}) {
+    SCOPED_TRACE(c.name);
+    const auto home = out_.Path() / "home";
+    std::filesystem::remove_all(home);
+    if (c.json_blocked) {
+      std::filesystem::create_directories(home / "www" / "ranking.json");
+      std::ofstream(home / "www" / "ranking.json" / "keep") << "x";
+    }
+    testing::FtpServer server(home, {});
+    const auto [code, out] = Once(Publish(server.Port()));
+    EXPECT_EQ(code, c.code) << out;
+    const std::string at = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/www/";
+    EXPECT_NE(out.find("Upload: done: " + at + "RankingTable.htm\n"), std::string::npos) << out;
+    for (const char* asset : {"live.html", "live.css", "live.js"}) {
+      EXPECT_NE(out.find("Upload: done: " + at + asset + "\n"), std::string::npos) << out;
+      EXPECT_TRUE(std::filesystem::exists(home / "www" / asset)) << asset;
+    }
+    EXPECT_EQ(out.find("Upload: done: " + at + "ranking.json") == std::string::npos, c.json_blocked)
+        << out;
+    EXPECT_EQ(out.find("Upload: failed: " + at + "ranking.json: ") != std::string::npos,
+              c.json_blocked)
+        << out;
+    EXPECT_EQ(testing::Occurrences(out, "Upload: "), 5) << out;
+    EXPECT_EQ(testing::ReadFile(home / "www" / "RankingTable.htm"), Page());
+    if (!c.json_blocked) {
+      EXPECT_EQ(testing::ReadFile(home / "www" / "ranking.json"),
+                testing::ReadFile(drive_.Root() / "Bridgemate" / "ranking.json"));
+    }
+  }
+}
+
 TEST_F(RunModesTest, OnceUploadsOverTlsToAServerWithTheClubsOwnCertificate) {
   const auto home = out_.Path() / "tls" / "home";
   testing::TlsFtpServer tls(home);
