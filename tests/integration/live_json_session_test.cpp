@@ -149,9 +149,10 @@ json WithRows(json start, const json& rows) {
 }
 
 // What the terminals' rows say stands at each (board, table) after every
-// row before `until`: the last row that is not erased nor "Not played".
+// row before `until`: the last row that is not erased.
 struct Sent {
   std::string contract, declarer, result, remarks;
+  bool not_played = false;  // the director cancelled the board at that table
 };
 std::map<std::pair<int, int>, Sent> Standing(const std::vector<simulator::Delivery>& deliveries,
                                              double until) {
@@ -160,8 +161,10 @@ std::map<std::pair<int, int>, Sent> Standing(const std::vector<simulator::Delive
     if (d.at >= until || !d.rows.contains("ReceivedData")) continue;
     for (const json& row : d.rows["ReceivedData"]) {
       const std::pair<int, int> at{row["Board"].get<int>(), row["Table"].get<int>()};
-      if (row["Erased"].get<bool>() || row["Remarks"] == "Not played") {
+      if (row["Erased"].get<bool>()) {
         out.erase(at);
+      } else if (row["Remarks"] == "Not played") {
+        out[at] = {"", "", "", "", true};
       } else {
         out[at] = {row["Contract"], row["NS/EW"], row["Result"], row["Remarks"]};
       }
@@ -269,8 +272,7 @@ std::optional<Printed> PrintedResult(const Sheet& two, int board, int table) {
             static_cast<int>(Number(*CellAt(two, row, c + 1))), std::nullopt,
             Number(*CellAt(two, row, c + 4)), Number(*CellAt(two, row, c + 5))};
   if (const CellValue* plus = CellAt(two, row, c + 2)) p.score = static_cast<int>(Number(*plus));
-  if (const CellValue* minus = CellAt(two, row, c + 3))
-    p.score = -static_cast<int>(Number(*minus));
+  if (const CellValue* minus = CellAt(two, row, c + 3)) p.score = -static_cast<int>(Number(*minus));
   return p;
 }
 
@@ -278,8 +280,8 @@ const char* const kHidden[] = {"contract", "declarer", "result", "remarks", "sco
 
 // Every figure of ranking.json against the page, the grid and the appendix
 // of the same pass, and its texts against what the terminals sent.
-void ExpectAgrees(Display& d, const SessionOptions& o, const std::map<std::pair<int, int>, Sent>& sent,
-                  bool final) {
+void ExpectAgrees(Display& d, const SessionOptions& o,
+                  const std::map<std::pair<int, int>, Sent>& sent, bool final) {
   const json doc = d.Live();
   ASSERT_EQ(doc["sections"].size(), 1u);
   const json& a = doc["sections"][0];
@@ -328,16 +330,23 @@ void ExpectAgrees(Display& d, const SessionOptions& o, const std::map<std::pair<
   for (const json& board : a["boards"]) {
     const int b = board["board"];
     SCOPED_TRACE("board " + std::to_string(b));
-    int played = 0;
-    for (int t : tables.at(b)) played += PrintedResult(two, b, t) ? 1 : 0;
+    int played = 0, done = 0, not_played = 0;
+    for (int t : tables.at(b)) {
+      played += PrintedResult(two, b, t) ? 1 : 0;
+      done += sent.count({b, t}) ? 1 : 0;
+      not_played += sent.count({b, t}) && sent.at({b, t}).not_played ? 1 : 0;
+    }
     EXPECT_EQ(board["tables"], static_cast<int>(tables.at(b).size()));
     EXPECT_EQ(board["played"], played);
-    EXPECT_EQ(board["complete"], played == static_cast<int>(tables.at(b).size()));
+    EXPECT_EQ(board["notPlayed"], not_played);
+    EXPECT_EQ(played + not_played, done);
+    // Complete once every table has played it or been told not to.
+    EXPECT_EQ(board["complete"], done == static_cast<int>(tables.at(b).size()));
     if (!board["complete"]) {
       EXPECT_FALSE(board.contains("results"));
       continue;
     }
-    ASSERT_EQ(board["results"].size(), tables.at(b).size());
+    ASSERT_EQ(board["results"].size(), static_cast<std::size_t>(played));
     for (const json& r : board["results"]) {
       const int t = r["table"];
       const auto p = PrintedResult(two, b, t);
@@ -369,6 +378,7 @@ void ExpectAgrees(Display& d, const SessionOptions& o, const std::map<std::pair<
       const auto printed_row = PrintedResult(two, b, t);
       EXPECT_EQ(row["played"], printed_row.has_value());
       const bool ns = row["direction"] == "NS";
+      EXPECT_EQ(row.contains("notPlayed"), sent.count({b, t}) && sent.at({b, t}).not_played);
       if (printed_row) {
         EXPECT_EQ(ns ? printed_row->ns : printed_row->ew, p["pair"]);
         EXPECT_EQ(ns ? printed_row->ew : printed_row->ns, row["opponents"]);
@@ -409,6 +419,19 @@ void Adjust(std::vector<simulator::Delivery>& deliveries, const std::vector<std:
   }
 }
 
+// The last row of each of `boards`, if it comes after `from`, turned into
+// the director's "Not played": that table will never play it.
+void Cancel(std::vector<simulator::Delivery>& deliveries, double from, std::set<int> boards) {
+  for (auto d = deliveries.rbegin(); d != deliveries.rend() && d->at >= from; ++d) {
+    if (!d->rows.contains("ReceivedData")) continue;
+    json& row = d->rows["ReceivedData"][0];
+    if (row["Erased"] || !boards.erase(row["Board"].get<int>())) continue;
+    row["Contract"] = "";
+    row["Result"] = "";
+    row["Remarks"] = "Not played";
+  }
+}
+
 // Every fourth result erased and entered again with another contract.
 void Erase(std::vector<simulator::Delivery>& deliveries) {
   std::vector<simulator::Delivery> out;
@@ -438,6 +461,7 @@ struct AgreeCase {
   bool sit_out;
   std::vector<std::string> adjusted;  // results turned into these adjusted scores
   bool erased;
+  std::set<int> cancelled = {};  // boards one table is told not to play
 };
 
 void PrintTo(const AgreeCase& c, std::ostream* out) {
@@ -460,6 +484,7 @@ TEST_P(LiveJsonAgrees, WithThePageAndTheAppendixMidSessionAndAtTheEnd) {
   if (!c.adjusted.empty()) Adjust(deliveries, c.adjusted);
   if (c.erased) Erase(deliveries);
   const double middle = simulator::Rounds(o) / 2 + 0.5;
+  if (!c.cancelled.empty()) Cancel(deliveries, middle, c.cancelled);
 
   Display d(WithRows(simulator::SessionStart(o), RowsOf(deliveries, 0, middle)));
   {
@@ -479,20 +504,26 @@ TEST_P(LiveJsonAgrees, WithThePageAndTheAppendixMidSessionAndAtTheEnd) {
   for (const json& table : end["sections"][0]["seated"])
     sits_out = sits_out || table["ns"] == 0 || table["ew"] == 0;
   EXPECT_EQ(sits_out, c.sit_out);
+  for (int b : c.cancelled) {
+    EXPECT_EQ(end["sections"][0]["boards"][static_cast<std::size_t>(b - 1)]["notPlayed"], 1) << b;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, LiveJsonAgrees,
-    ::testing::Values(AgreeCase{"OneFieldHowell", Movement::kHowell, 4, false, {}, false},
-                      AgreeCase{"TwoFieldMitchell", Movement::kMitchell, 5, false, {}, false},
-                      AgreeCase{"MitchellWithASitOut", Movement::kMitchell, 5, true, {}, false},
-                      AgreeCase{"AdjustedScores",
-                                Movement::kMitchell,
-                                4,
-                                false,
-                                {"60%-40%", "40%-60%", "50%-50%"},
-                                false},
-                      AgreeCase{"ErasedResults", Movement::kHowell, 4, false, {}, true}),
+    ::testing::Values(
+        AgreeCase{"OneFieldHowell", Movement::kHowell, 4, false, {}, false},
+        AgreeCase{"TwoFieldMitchell", Movement::kMitchell, 5, false, {}, false},
+        AgreeCase{"MitchellWithASitOut", Movement::kMitchell, 5, true, {}, false},
+        AgreeCase{"AdjustedScores",
+                  Movement::kMitchell,
+                  4,
+                  false,
+                  {"60%-40%", "40%-60%", "50%-50%"},
+                  false},
+        AgreeCase{"ErasedResults", Movement::kHowell, 4, false, {}, true},
+        AgreeCase{
+            "BoardsNotPlayedAtOneTable", Movement::kMitchell, 5, false, {}, false, {2, 9, 14}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What `node` shows of a board still to be played, as paths: every object
@@ -511,7 +542,8 @@ void Leaks(const json& node, const std::set<int>& pending, int board, const std:
     if (node.contains(hidden) && (board == 0 || pending.count(board)))
       out.push_back(where + "/" + hidden + " (board " + std::to_string(board) + ")");
   }
-  for (const auto& [key, value] : node.items()) Leaks(value, pending, board, where + "/" + key, out);
+  for (const auto& [key, value] : node.items())
+    Leaks(value, pending, board, where + "/" + key, out);
 }
 
 class NoLeak : public ::testing::TestWithParam<Movement> {};

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>
@@ -55,25 +56,29 @@ double CpuMs() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-void Run(QApplication& app, int ms) {
+// Runs the event loop for about `ms`; the milliseconds it really ran.
+double Run(QApplication& app, int ms) {
+  QElapsedTimer ran;
+  ran.start();
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
   app.processEvents();
+  return static_cast<double>(ran.nsecsElapsed()) / 1e6;
 }
 
 void Idle(benchmark::State& state, bool watch) {
   QApplication& app = App();
-  const fs::path drive = fs::temp_directory_path() / ("tallix_bench_watch_" + std::to_string(getpid()));
+  const fs::path drive =
+      fs::temp_directory_path() / ("tallix_bench_watch_" + std::to_string(getpid()));
   fs::remove_all(drive);
   fs::create_directories(drive / "Bridgemate");
   fs::copy_file(fs::path(TALLIX_SOURCE_DIR) / "share" / "SPOOLTEMPL.HTM",
                 drive / "Bridgemate" / "SPOOLTEMPL.HTM");
-  const std::string make = "/usr/bin/python3 " TALLIX_SOURCE_DIR
-                           "/scripts/demo_session --rounds 2 > " +
-                           (drive / "session.json").string() + " && " BWSBUILD " " +
-                           (drive / "Bridgemate" / "Club.bws").string() + " " +
-                           (drive / "session.json").string();
+  const std::string make =
+      "/usr/bin/python3 " TALLIX_SOURCE_DIR "/scripts/demo_session --rounds 2 > " +
+      (drive / "session.json").string() + " && " BWSBUILD " " +
+      (drive / "Bridgemate" / "Club.bws").string() + " " + (drive / "session.json").string();
   if (std::system(make.c_str()) != 0) {
     state.SkipWithError("the session could not be made");
     return;
@@ -96,7 +101,9 @@ void Idle(benchmark::State& state, bool watch) {
   };
   {
     TallixWindow window(paths, factory, screens);
-    window.ShowReport = [&](const QString& report) { state.SkipWithError(report.toStdString().c_str()); };
+    window.ShowReport = [&](const QString& report) {
+      state.SkipWithError(report.toStdString().c_str());
+    };
     window.Show();
     QDeadlineTimer started(20000);
     while (!window.StartedUp() && window.Failure().isEmpty() && !started.hasExpired())
@@ -111,9 +118,9 @@ void Idle(benchmark::State& state, bool watch) {
     const int ms = (seconds ? std::atoi(seconds) : 20) * 1000;
     for (auto _ : state) {
       const double before = CpuMs();
-      Run(app, ms);
+      const double ran = Run(app, ms);
       const double used = CpuMs() - before;
-      state.counters["cpu_ms_per_min"] = used * 60000.0 / ms;
+      state.counters["cpu_ms_per_min"] = used * 60000.0 / ran;
     }
   }
   fs::remove_all(drive);

@@ -28,7 +28,8 @@ class WindowWatchTest : public testing_window::SessionWindowTest {
   // The demo session's results of `round`, as the terminals append them.
   nlohmann::json RoundRows(int round) {
     const fs::path json = drive_c / "full.json";
-    const std::string make = "/usr/bin/python3 " TALLIX_SOURCE_DIR "/scripts/demo_session --rounds " +
+    const std::string make = "/usr/bin/python3 " TALLIX_SOURCE_DIR
+                             "/scripts/demo_session --rounds " +
                              std::to_string(round) + " > " + json.string();
     EXPECT_EQ(std::system(make.c_str()), 0) << make;
     std::ifstream in(json);
