@@ -1,7 +1,8 @@
 // The whole window's CPU per minute while nothing changes: a 7-table session
 // (two rounds played, names in) made by the project's writer, the window on
 // the offscreen platform with its 10 s timer, its clock and its passes, with
-// the change watch on (a stat twice a second) and off. Measured as bench_room
+// the change watch on (a stat twice a second) and off, and off with an empty
+// timer at the watch's pace (what the wake alone costs). Measured as bench_room
 // measures: getrusage of this process over a stretch of the event loop.
 // TALLIX_BENCH_SECONDS sets the stretch (20 s by default).
 #include <benchmark/benchmark.h>
@@ -67,7 +68,10 @@ double Run(QApplication& app, int ms) {
   return static_cast<double>(ran.nsecsElapsed()) / 1e6;
 }
 
-void Idle(benchmark::State& state, bool watch) {
+enum class Look { kWatch, kOff, kBareTimer };
+
+void Idle(benchmark::State& state, Look look) {
+  const bool watch = look == Look::kWatch;
   QApplication& app = App();
   const fs::path drive =
       fs::temp_directory_path() / ("tallix_bench_watch_" + std::to_string(getpid()));
@@ -113,6 +117,12 @@ void Idle(benchmark::State& state, bool watch) {
       return;
     }
     Run(app, 1000);  // the first paint and the start-up's reading settle
+    // What the event loop's wake alone costs at the watch's pace.
+    QTimer bare;
+    if (look == Look::kBareTimer) {
+      QObject::connect(&bare, &QTimer::timeout, [] {});
+      bare.start(500);
+    }
 
     const char* seconds = std::getenv("TALLIX_BENCH_SECONDS");
     const int ms = (seconds ? std::atoi(seconds) : 20) * 1000;
@@ -127,14 +137,22 @@ void Idle(benchmark::State& state, bool watch) {
 }
 
 void BM_Idle7TablesWatchOn(benchmark::State& state) {
-  Idle(state, true);
+  Idle(state, Look::kWatch);
 }
 void BM_Idle7TablesWatchOff(benchmark::State& state) {
-  Idle(state, false);
+  Idle(state, Look::kOff);
+}
+// Watch off, an empty timer at the watch's pace in its place.
+void BM_Idle7TablesWatchOffBareTimer(benchmark::State& state) {
+  Idle(state, Look::kBareTimer);
 }
 
 BENCHMARK(BM_Idle7TablesWatchOn)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle7TablesWatchOff)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Idle7TablesWatchOffBareTimer)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tallix::qt

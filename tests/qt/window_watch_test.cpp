@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -43,13 +44,12 @@ class WindowWatchTest : public testing_window::SessionWindowTest {
 };
 
 // The same bytes written over the file again: its times move, its content not.
-void Rewrite(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+bool Rewrite(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
+  if (fd < 0) return false;
+  const bool whole =
+      ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && whole;
 }
 
 TEST_F(WindowWatchTest, AWriteIsShownAtOnceAndAFileStillChangingIsLeftToSettle) {
@@ -74,15 +74,33 @@ TEST_F(WindowWatchTest, AWriteIsShownAtOnceAndAFileStillChangingIsLeftToSettle) 
   EXPECT_NE(grid.DisplayText(0, 2) + grid.DisplayText(0, 3), top_before);
   EXPECT_EQ(window->Grid().item(0, 3)->text().toStdString(), grid.DisplayText(0, 3));
 
-  // Written every 60 ms for a second and a half: no pass while it changes,
-  // one soon after it stops.
+  // Written every 40 ms for a second and a half (by a thread of its own, so
+  // the window's work never spaces the writes): no pass while it changes,
+  // one soon after it stops. Only a pause of the writer as long as the
+  // settling time (150 ms) could let a pass in between.
   const std::size_t settled = transfer.puts.size();
-  QElapsedTimer churn;
-  churn.start();
-  while (churn.elapsed() < 1500) {
-    Rewrite(Bws());
-    ProcessUntil([] { return false; }, 60);
-    EXPECT_EQ(transfer.puts.size(), settled) << "a pass after " << churn.elapsed() << " ms";
+  std::ifstream in(Bws(), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::atomic<bool> writing{true}, written{true};
+  std::atomic<long long> longest_pause_ms{0};
+  std::thread writer([&] {
+    auto last = std::chrono::steady_clock::now();
+    while (writing) {
+      written = Rewrite(Bws(), bytes) && written;
+      const auto now = std::chrono::steady_clock::now();
+      const long long pause =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+      if (pause > longest_pause_ms) longest_pause_ms = pause;
+      last = now;
+      std::this_thread::sleep_for(40ms);
+    }
+  });
+  ProcessUntil([] { return false; }, 1500);
+  writing = false;
+  writer.join();
+  ASSERT_TRUE(written);
+  if (longest_pause_ms < 150) {
+    EXPECT_EQ(transfer.puts.size(), settled) << "a pass while the file kept changing";
   }
   since.restart();
   ASSERT_TRUE(ProcessUntil([&] { return transfer.puts.size() > settled; }, 5000));
