@@ -2,6 +2,8 @@
 // from the real window and read back by zbar's reader, is the address of the
 // room's server; Alt+Q shows and hides it; without --serve there is none;
 // and the ranking gives up the corner's width rather than a row.
+#include "platform/qt/qr_corner.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "platform/qt/grid_view.h"
-#include "platform/qt/qr_corner.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/room_band.h"
 #include "support/run_command.h"

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   std::printf("the display's CPU, %d s each: %.3f s a minute with no client, %.3f s with %d idle\n",
               seconds, idle, loaded, count);
   std::printf("memory per connection: %.1f kB\n", static_cast<double>(held - before) / count);
-  std::printf("pass to the last of %d clients: median %.1f ms, worst %.1f ms (%zu passes)\n",
-              count, Median(lasts), lasts.empty() ? 0 : *std::max_element(lasts.begin(), lasts.end()),
+  std::printf("pass to the last of %d clients: median %.1f ms, worst %.1f ms (%zu passes)\n", count,
+              Median(lasts), lasts.empty() ? 0 : *std::max_element(lasts.begin(), lasts.end()),
               lasts.size());
   return 0;
 }

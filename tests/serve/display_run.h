@@ -74,8 +74,8 @@ class DisplayRun {
       ::_exit(127);
     }
     if (pid < 0) return "no fork";
-    const std::string serving = "Serving the live page at http://127.0.0.1:" +
-                                std::to_string(port) + "/";
+    const std::string serving =
+        "Serving the live page at http://127.0.0.1:" + std::to_string(port) + "/";
     for (int i = 0; i < 400; ++i) {
       if (Output().find(serving) != std::string::npos && std::filesystem::exists(json)) return "";
       int status = 0;
@@ -193,7 +193,8 @@ inline std::vector<double> LastHolding(const std::vector<Pass>& passes,
         last = -1;
         break;
       }
-      last = std::max(last, std::chrono::duration<double, std::milli>(got->at - passes[k].at).count());
+      last =
+          std::max(last, std::chrono::duration<double, std::milli>(got->at - passes[k].at).count());
     }
     lasts.push_back(last);
   }

@@ -61,21 +61,25 @@ void QrCorner::paintEvent(QPaintEvent*) {
         p.fillRect(origin.x() + x * module, origin.y() + y * module, module, module, Qt::black);
     }
   }
-  // The address under the code, whole, as large as the column allows.
+  // The address under the code, as a person types it (a browser adds the
+  // scheme), as large as the column allows and never cut.
+  QString typed = url_;
+  if (typed.startsWith("http://")) typed.remove(0, 7);
+  if (typed.endsWith('/')) typed.chop(1);
   const int margin = Margin(width());
   const QRect text(margin, code.bottom() + 1, width() - 2 * margin,
                    std::max(0, height() - code.bottom() - 1 - margin));
   QFont font = p.font();
   font.setBold(true);
-  int px = std::max(8, width() / 12);
+  int px = std::max(8, width() / 9);
   for (; px > 8; --px) {
     font.setPixelSize(px);
-    if (QFontMetrics(font).horizontalAdvance(url_) <= text.width()) break;
+    if (QFontMetrics(font).horizontalAdvance(typed) <= text.width()) break;
   }
   font.setPixelSize(px);
   p.setFont(font);
   p.setPen(QColor(0, 0, 128));
-  p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, url_);
+  p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, typed);
 }
 
 }  // namespace tallix::qt
