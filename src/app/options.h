@@ -36,6 +36,7 @@ struct Options {
   bool live_page = true;                    // ranking.json and live.html beside the page
   int serve_port = 0;                       // the room's web server; 0: not serving
   std::string serve_address = {};           // "" for every address of this computer
+  bool qr = false;                          // the page's QR code on screen from the start
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
   std::string screen = {};           // the window's screen, "N" or a name; "" for the usual one
@@ -142,6 +143,9 @@ inline const std::vector<OptionRow>& OptionTable() {
       Text("--serve-address", "ADDR", &Options::serve_address,
            "with --serve: listen only on this numeric address of this computer\n"
            "(default every address; 127.0.0.1 keeps it to this computer)"),
+      Choice("--qr", "on|off", &Options::qr, {{"on", true}, {"off", false}}, "takes on or off",
+             "with --serve: the page's address and QR code in the screen's corner\n"
+             "from the start (default off; Alt+Q shows and hides it)"),
       Text("--ftp-account", "NAME", &Options::ftp_account,
            "the account on the publishing host (default tallix)"),
       Text("--ftp-password-file", "FILE", &Options::ftp_password_file,
