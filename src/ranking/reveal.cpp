@@ -36,7 +36,7 @@ Hold HoldFor(const RevealSettings& settings, bool revealed, const SessionState& 
   if (hold.withheld) {
     hold.from_round = early ? settings.from_round : 0;
     hold.note = hold.from_round > 0 ? "standings from round " + std::to_string(hold.from_round)
-                                     : "standings held";
+                                    : "standings held";
   } else {
     hold.after_round = after;
     hold.note = "standings held after round " + std::to_string(after);

@@ -58,7 +58,12 @@ class Display {
                                  .workbook = &office,
                                  .date_format = HostDateFormat{"%d/%m/%Y", "%H:%M:%S"},
                                  .reader = TALLIX_READER});
-    window = std::make_unique<FmTallix>(program->For(form, dialog));
+    FmTallixParts parts = program->For(form, dialog);
+    // What the room's server would push to every phone.
+    parts.serve = [this](const std::string& name, std::string content) {
+      pushed[name] = std::move(content);
+    };
+    window = std::make_unique<FmTallix>(std::move(parts));
     window->Form_Activate();
   }
   std::string Bws() const { return drive.Host("BridgeData/Club/room.bws"); }
@@ -97,9 +102,12 @@ class Display {
     }
     return rows;
   }
+  // ranking.json as written, which must be what was pushed.
   json Live() const {
     std::ifstream in(drive.Host("Bridgemate/ranking.json"));
-    return json::parse(in);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(pushed.count("ranking.json") ? pushed.at("ranking.json") : "", text);
+    return json::parse(text);
   }
   // Puts section `index` on screen as the turns do.
   void OnScreen(int index) {
@@ -133,6 +141,7 @@ class Display {
   MemoryTransfer inet;
   MemoryWorkbook office{
       {{files::PathMap(drive.Root().string()).ToHost(kAppendixTemplatePath), {Sheet{}, Sheet{}}}}};
+  std::map<std::string, std::string> pushed;
   std::unique_ptr<ProgramParts> program;
   std::unique_ptr<FmTallix> window;
 };
@@ -173,7 +182,7 @@ struct RevealCase {
   const char* name;
   std::vector<SessionOptions> sections;
   int from_round, hide_last;
-  std::map<int, char> keys;          // after round r's pass: Alt+R or Alt+H
+  std::map<int, char> keys;            // after round r's pass: Alt+R or Alt+H
   std::vector<std::vector<int>> seen;  // [round - 1][section]
 };
 
@@ -294,7 +303,8 @@ TEST_P(Reveal, TheRoomSeesWhatTheScorerLetsItAndTheScorerSeesEverything) {
 INSTANTIATE_TEST_SUITE_P(
     Sessions, Reveal,
     ::testing::Values(
-        RevealCase{"FromRound3", {SectionOf(1, "A", 4)}, 3, 0, {}, {{kNone}, {kNone}, {kAll}, {kAll}}},
+        RevealCase{
+            "FromRound3", {SectionOf(1, "A", 4)}, 3, 0, {}, {{kNone}, {kNone}, {kAll}, {kAll}}},
         RevealCase{"HideTheLastTwo", {SectionOf(1, "A", 4)}, 0, 2, {}, {{kAll}, {kAll}, {2}, {2}}},
         RevealCase{"TheRevealKeyShowsTheRankingAsItStands",
                    {SectionOf(1, "A", 4)},
@@ -308,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {{1, 'R'}, {2, 'H'}},
                    {{kAll}, {kNone}, {kAll}, {3}}},
-        RevealCase{"BothOptions", {SectionOf(1, "A", 5)}, 2, 2, {},
-                   {{kNone}, {kAll}, {kAll}, {3}, {3}}},
+        RevealCase{
+            "BothOptions", {SectionOf(1, "A", 5)}, 2, 2, {}, {{kNone}, {kAll}, {kAll}, {3}, {3}}},
         RevealCase{"SectionsEachByItsOwnRounds",
                    {SectionOf(1, "A", 3), SectionOf(2, "B", 4)},
                    0,
