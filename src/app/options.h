@@ -43,6 +43,8 @@ struct Options {
   std::string operator_screen = {};  // where dialogs open; "" for the primary
   std::string section = {};          // follow only the section of this letter; "" every section
   int section_seconds = 10;          // with several sections: seconds each stays on screen
+  int reveal_from_round = 0;         // no standings before this round; 0 from the first
+  int hide_last_rounds = 0;          // the last N rounds played blind; 0 none
   bool version = false;
   bool help = false;
   std::string command_line = {};  // every argument that is not an option, for "/?"
@@ -178,6 +180,13 @@ inline const std::vector<OptionRow>& OptionTable() {
       Number("--section-seconds", "S", &Options::section_seconds, 2, 600,
              "needs a number of seconds",
              "with several sections: how long each stays on screen (default 10)"),
+      Number("--reveal-from-round", "K", &Options::reveal_from_round, 1, 99, "needs a round number",
+             "no standings on screen, page or live page before round K's first\n"
+             "result (Alt+R reveals them, Alt+H holds them back again)"),
+      Number("--hide-last-rounds", "N", &Options::hide_last_rounds, 1, 99,
+             "needs a number of rounds",
+             "the last N rounds played blind: the standings shown stay those after\n"
+             "the round before them until Alt+R reveals them"),
       Milliseconds("--refresh-ms", "N", &Options::refresh_ms,
                    "takes a number of milliseconds, with --headless",
                    "with --headless, for tests: refresh every N ms"),

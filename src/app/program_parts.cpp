@@ -108,6 +108,7 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .serve = server_ ? ServeInto(*server_) : nullptr,
       .section = options_.section,
       .section_seconds = static_cast<double>(options_.section_seconds),
+      .reveal = {options_.reveal_from_round, options_.hide_last_rounds},
   };
 }
 

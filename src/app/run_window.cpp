@@ -54,10 +54,13 @@ qt::RoomDesign RankingDesign() {
   return design;
 }
 
-// "Round 3" from the caption's end, "" when it names none.
+// "Round 3" from the caption, "" when it names none.
 QString RoundOf(const std::string& caption) {
   const std::size_t at = caption.rfind("; Round ");
-  return at == std::string::npos ? QString() : QString::fromStdString(caption.substr(at + 2));
+  if (at == std::string::npos) return QString();
+  const std::size_t end = caption.find(';', at + 2);
+  return QString::fromStdString(
+      caption.substr(at + 2, end == std::string::npos ? end : end - at - 2));
 }
 
 // The seconds left as the refresh pass counts them, at `now`.
@@ -265,7 +268,9 @@ RoomFacts TallixWindow::Facts() const {
   }
   f.title = QString::fromStdString(s.SessionTitle).trimmed();
   f.waiting = fm_->GridRank.Rows() == 0;
-  if (!f.waiting) f.round = RoundOf(form_->Caption());
+  const Hold& hold = fm_->StandingsHeld();
+  if (!f.waiting || hold.on) f.round = RoundOf(form_->Caption());
+  if (hold.on) f.held = QString::fromStdString(hold.note);
   f.clock_on = room.RoundSeconds > 0;
   if (f.clock_on) {
     f.seconds_left = SecondsLeft(room, fm_->GetClock().Now());
