@@ -105,15 +105,18 @@
         : "Ranking";
       const status = box.querySelector(".status");
       const fields = box.querySelector(".fields");
+      // The scorer holds the standings back: the page says so, as the screen does.
+      const held = section.held ? section.held.text.charAt(0).toUpperCase() + section.held.text.slice(1) + "." : "";
       if (section.waiting || section.rankings.length === 0) {
         status.className = "status waiting";
-        status.textContent = "Play has started: waiting for the first results.";
+        status.textContent = held || "Play has started: waiting for the first results.";
         fields.replaceChildren(seatingTable(section));
         fields.className = "fields";
         return;
       }
       status.className = "status note";
-      status.textContent = section.final ? "Every result is in." : "After round " + section.round +
+      status.textContent = held ? held + " Tap a pair for its scorecard, a board for its results."
+        : section.final ? "Every result is in." : "After round " + section.round +
         ". Tap a pair for its scorecard, a board for its results.";
       fields.className = "fields" + (section.rankings.length > 1 ? " two" : "");
       const tables = section.rankings.map((ranking) => {

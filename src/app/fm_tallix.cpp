@@ -59,6 +59,7 @@ FmTallix::FmTallix(FmTallixParts parts)
   TurnTimer.SetEnabled(false);
   if (parts_.live_page) refresh_.live_host_path = parts_.paths.ToHost(kLivePath);
   refresh_.serve = parts_.serve;
+  refresh_.reveal = parts_.reveal;
   parts_.Inet1.SetReport([this](const std::string& line) { Note(line); });
 }
 
@@ -181,10 +182,20 @@ void FmTallix::GridRank_InitColProps() {
 }
 
 void FmTallix::GridRank_KeyDown(int16_t KeyCode, int16_t Shift) {
-  constexpr int16_t kF3 = 114, kAltAlone = 4;
+  constexpr int16_t kF3 = 114, kAltAlone = 4, kReveal = 'R', kHide = 'H';
   if (KeyCode == kF3 && Shift == kAltAlone && sections_.Several()) {
     held_ = !held_;
     TurnTimer.SetEnabled(!held_);
+    return;
+  }
+  // The scorer reveals the standings as they stand, or holds them back again
+  // as the options say; the room sees it at once.
+  if ((KeyCode == kReveal || KeyCode == kHide) && Shift == kAltAlone) {
+    const bool revealed = KeyCode == kReveal;
+    if (parts_.reveal == RevealSettings{} || refresh_.revealed == revealed) return;
+    refresh_.revealed = revealed;
+    WriteLog(revealed ? "Standings revealed" : "Standings held again");
+    if (activated_) GetBWSData();
     return;
   }
   SessionState& on_screen = *sections_[refresh_.on_screen].s;

@@ -58,6 +58,7 @@ struct FmTallixParts {
   std::chrono::milliseconds watch_interval{500};
   std::string section = {};     // follow only the section of this letter; "" all of them
   double section_seconds = 10;  // with several sections: how long each stays on screen
+  RevealSettings reveal = {};   // what the scorer holds back of the standings
 };
 
 class FmTallix {
@@ -116,6 +117,8 @@ class FmTallix {
   int SectionOnScreen() const { return refresh_.on_screen; }
   // The operator holds the section on screen: the turns stop until released.
   bool SectionHeld() const { return held_; }
+  // What is held back of the standings of the section on screen.
+  const Hold& StandingsHeld() const { return refresh_.shown_hold; }
 
   SessionState s;
   Grid GridRank;  // with the ranking's columns

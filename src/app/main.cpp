@@ -118,16 +118,17 @@ int main(int argc, char** argv) {
     std::cerr << program->log_note() << std::endl;
   if (!program->warning().empty()) std::cerr << program->warning() << std::endl;
   if (program->server() != nullptr) {
-    std::cerr << "Serving the live page at http://"
-              << (o.serve_address.empty() ? std::string("THIS-COMPUTER") : o.serve_address) << ":"
-              << program->server()->Port() << "/" << std::endl;
+    std::cerr << "Serving the live page at " << program->PageUrl() << std::endl;
   }
 
   if (!o.once && !o.headless) {
     return RunWindow(
         argc, argv, program->paths(),
         [&](FormControl& form, CommonDialog& dialog) { return program->For(form, dialog); },
-        {.screen = o.screen, .operator_screen = o.operator_screen});
+        {.screen = o.screen,
+         .operator_screen = o.operator_screen,
+         .page_url = program->PageUrl(),
+         .qr = o.qr});
   }
   HeadlessForm form;
   TerminalDialog dialog;

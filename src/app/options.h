@@ -36,12 +36,15 @@ struct Options {
   bool live_page = true;                    // ranking.json and live.html beside the page
   int serve_port = 0;                       // the room's web server; 0: not serving
   std::string serve_address = {};           // "" for every address of this computer
+  bool qr = false;                          // the page's QR code on screen from the start
   std::string log = {};                     // "" for the default place
   std::chrono::milliseconds refresh_ms{0};  // tests: --headless's interval; 0 for the timer's own
   std::string screen = {};           // the window's screen, "N" or a name; "" for the usual one
   std::string operator_screen = {};  // where dialogs open; "" for the primary
   std::string section = {};          // follow only the section of this letter; "" every section
   int section_seconds = 10;          // with several sections: seconds each stays on screen
+  int reveal_from_round = 0;         // no standings before this round; 0 from the first
+  int hide_last_rounds = 0;          // the last N rounds played blind; 0 none
   bool version = false;
   bool help = false;
   std::string command_line = {};  // every argument that is not an option, for "/?"
@@ -142,6 +145,9 @@ inline const std::vector<OptionRow>& OptionTable() {
       Text("--serve-address", "ADDR", &Options::serve_address,
            "with --serve: listen only on this numeric address of this computer\n"
            "(default every address; 127.0.0.1 keeps it to this computer)"),
+      Choice("--qr", "on|off", &Options::qr, {{"on", true}, {"off", false}}, "takes on or off",
+             "with --serve: the page's address and QR code in the screen's corner\n"
+             "from the start (default off; Alt+Q shows and hides it)"),
       Text("--ftp-account", "NAME", &Options::ftp_account,
            "the account on the publishing host (default tallix)"),
       Text("--ftp-password-file", "FILE", &Options::ftp_password_file,
@@ -174,6 +180,13 @@ inline const std::vector<OptionRow>& OptionTable() {
       Number("--section-seconds", "S", &Options::section_seconds, 2, 600,
              "needs a number of seconds",
              "with several sections: how long each stays on screen (default 10)"),
+      Number("--reveal-from-round", "K", &Options::reveal_from_round, 1, 99, "needs a round number",
+             "no standings on screen, page or live page before round K's first\n"
+             "result (Alt+R reveals them, Alt+H holds them back again)"),
+      Number("--hide-last-rounds", "N", &Options::hide_last_rounds, 1, 99,
+             "needs a number of rounds",
+             "the last N rounds played blind: the standings shown stay those after\n"
+             "the round before them until Alt+R reveals them"),
       Milliseconds("--refresh-ms", "N", &Options::refresh_ms,
                    "takes a number of milliseconds, with --headless",
                    "with --headless, for tests: refresh every N ms"),

@@ -9,6 +9,7 @@
 #include "app/log_location.h"
 #include "app/program_folder.h"
 #include "platform/files/regular_file.h"
+#include "platform/serve/room_address.h"
 #include "platform/transfer/curl_transfer.h"
 
 namespace tallix {
@@ -107,6 +108,7 @@ FmTallixParts ProgramParts::For(FormControl& form, CommonDialog& dialog) {
       .serve = server_ ? ServeInto(*server_) : nullptr,
       .section = options_.section,
       .section_seconds = static_cast<double>(options_.section_seconds),
+      .reveal = {options_.reveal_from_round, options_.hide_last_rounds},
   };
 }
 
@@ -149,6 +151,12 @@ std::unique_ptr<ProgramParts> BuildProgramParts(const Options& options, std::str
     }
   }
   return parts;
+}
+
+std::string ProgramParts::PageUrl() const {
+  if (!server_) return "";
+  return serve::RoomUrl(serve::RoomHost(options_.serve_address, serve::HostAddresses()),
+                        server_->Port());
 }
 
 }  // namespace tallix

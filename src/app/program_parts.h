@@ -53,6 +53,9 @@ class ProgramParts {
   const std::string& warning() const { return warning_; }
   // The room's web server, listening; nullptr without --serve.
   serve::LiveServer* server() { return server_.get(); }
+  // The page's address for a phone in the room, "http://HOST:PORT/"; ""
+  // without --serve.
+  std::string PageUrl() const;
   // Whether to say the note unasked: see LogLocation::unexpected.
   bool log_unexpected() const { return log_unexpected_; }
 

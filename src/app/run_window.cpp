@@ -18,11 +18,13 @@
 #include "engine/refresh_pass.h"
 #include "platform/qt/bar_view.h"
 #include "platform/qt/grid_view.h"
+#include "platform/qt/qr_corner.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/room_band.h"
 #include "platform/qt/room_layout.h"
+#include "platform/qt/virtual_keys.h"
 #include "platform/screens/qt_screens.h"
 #include "ranking/ranking_columns.h"
 
@@ -52,10 +54,13 @@ qt::RoomDesign RankingDesign() {
   return design;
 }
 
-// "Round 3" from the caption's end, "" when it names none.
+// "Round 3" from the caption, "" when it names none.
 QString RoundOf(const std::string& caption) {
   const std::size_t at = caption.rfind("; Round ");
-  return at == std::string::npos ? QString() : QString::fromStdString(caption.substr(at + 2));
+  if (at == std::string::npos) return QString();
+  const std::size_t end = caption.find(';', at + 2);
+  return QString::fromStdString(
+      caption.substr(at + 2, end == std::string::npos ? end : end - at - 2));
 }
 
 // The seconds left as the refresh pass counts them, at `now`.
@@ -114,6 +119,12 @@ TallixWindow::TallixWindow(const files::PathMap& paths, const PartsFactory& make
   turn_timer_ = std::make_unique<QtTimer>(
       fm_->TurnTimer, [this] { Guarded("TurnTimer_Timer", [this] { fm_->TurnTimer_Timer(); }); });
   grid_->KeyDown = [this](int16_t code, int16_t shift) {
+    // Alt+Q: the page's address and QR code on the room's screen, and off again.
+    if (code == 'Q' && shift == kAltMask && qr_ != nullptr) {
+      qr_shown_ = !qr_shown_;
+      LayOutRoom();
+      return;
+    }
     Guarded("GridRank_KeyDown", [&] { fm_->GridRank_KeyDown(code, shift); });
   };
   form_->Activated = [this] { StartUp(); };
@@ -178,10 +189,15 @@ void TallixWindow::FitToRoom(const RoomSettings& settings) {
 
   band_ = new RoomBand(form_.get());
   waiting_ = new WaitingPanel(form_.get());
+  if (!settings.page_url.empty()) {
+    qr_ = new QrCorner(form_.get(), QString::fromStdString(settings.page_url));
+    qr_shown_ = settings.qr;
+  }
   grid_->FitToRoom(
       RankingDesign(),
       [this] {
-        return QRect(0, band_->height(), form_->width(), form_->height() - band_->height());
+        return QRect(0, band_->height(), form_->width() - QrWidth(),
+                     form_->height() - band_->height());
       },
       settings.scroll);
   grid_->LaidOut = [this] {
@@ -218,11 +234,20 @@ void TallixWindow::FitToRoom(const RoomSettings& settings) {
   LayOutRoom();
 }
 
+int TallixWindow::QrWidth() const {
+  return QrShown() ? QrCorner::WidthFor(form_->size()) : 0;
+}
+
 void TallixWindow::LayOutRoom() {
   if (!band_) return;
   const int h = form_->height();
   band_->setGeometry(0, 0, form_->width(), std::clamp(h / 12, 32, 160));
-  waiting_->setGeometry(0, band_->height(), form_->width(), h - band_->height());
+  const int qr = QrWidth();
+  waiting_->setGeometry(0, band_->height(), form_->width() - qr, h - band_->height());
+  if (qr_ != nullptr) {
+    qr_->setGeometry(form_->width() - qr, band_->height(), qr, h - band_->height());
+    qr_->setVisible(qr_shown_);
+  }
   grid_->Relayout();
   elapsed_->Sync();
   remain_->Sync();
@@ -243,7 +268,9 @@ RoomFacts TallixWindow::Facts() const {
   }
   f.title = QString::fromStdString(s.SessionTitle).trimmed();
   f.waiting = fm_->GridRank.Rows() == 0;
-  if (!f.waiting) f.round = RoundOf(form_->Caption());
+  const Hold& hold = fm_->StandingsHeld();
+  if (!f.waiting || hold.on) f.round = RoundOf(form_->Caption());
+  if (hold.on) f.held = QString::fromStdString(hold.note);
   f.clock_on = room.RoundSeconds > 0;
   if (f.clock_on) {
     f.seconds_left = SecondsLeft(room, fm_->GetClock().Now());

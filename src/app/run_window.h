@@ -18,6 +18,7 @@ namespace tallix {
 namespace qt {
 class BarView;
 class GridView;
+class QrCorner;
 class RoomBand;
 class WaitingPanel;
 struct RoomFacts;
@@ -31,8 +32,10 @@ class QtTimer;
 struct RoomSettings {
   std::string screen;  // "N" (from 1) or a screen's name; "" for the usual choice
   std::string
-      operator_screen;  // where dialogs open; "" for the primary when the window is not on it
-  bool scroll = true;   // rows that do not fit scroll by themselves
+      operator_screen;   // where dialogs open; "" for the primary when the window is not on it
+  bool scroll = true;    // rows that do not fit scroll by themselves
+  std::string page_url;  // the room's server's page; "" when not serving (no QR corner)
+  bool qr = false;       // the QR corner shown from the start (else Alt+Q shows it)
 };
 
 // The screen a "N" or name stands for among the application's screens;
@@ -72,6 +75,9 @@ class TallixWindow {
   // Brings the band and the waiting screen up to date (each second).
   void UpdateRoom();
   qt::RoomBand* Band() { return band_; }
+  // The page's address and QR code (nullptr when not serving) and whether it shows.
+  qt::QrCorner* Qr() { return qr_; }
+  bool QrShown() const { return qr_ != nullptr && qr_shown_; }
   qt::WaitingPanel* Waiting() { return waiting_; }
 
   FmTallix& Window() { return *fm_; }
@@ -97,6 +103,9 @@ class TallixWindow {
   void LayOutRoom();
   qt::RoomBand* band_ = nullptr;
   qt::WaitingPanel* waiting_ = nullptr;
+  qt::QrCorner* qr_ = nullptr;
+  bool qr_shown_ = false;
+  int QrWidth() const;
   QTimer room_timer_;
   std::unique_ptr<qt::QtTimer> turn_timer_;  // the sections' turns on screen
   QString failure_;

@@ -1,6 +1,7 @@
 #include "engine/refresh_pass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -107,16 +108,14 @@ std::string IsoTime(DateTime t) {
 // Writes ranking.json when what it says changed, by a rename so the local
 // web server or share never serves half of it, and uploads it. A failure is
 // logged once and leaves the screen and the page alone.
-void PublishLive(RefreshContext& c) {
+void PublishLive(RefreshContext& c, const Sections& room) {
   if (c.live_host_path.empty()) return;
   try {
     std::vector<LiveSection> sections;
-    if (c.sections) {
-      for (const Section& section : *c.sections) {
-        sections.push_back({section.Letter.empty() ? "A" : section.Letter, "", section.s});
-      }
-    } else {
-      sections.push_back({"A", "", &c.s});
+    for (const Section& section : room) {
+      const SessionState* shown = section.HeldState ? section.HeldState.get() : section.s;
+      sections.push_back({section.Letter.empty() ? "A" : section.Letter, "", shown,
+                          section.Held.on ? &section.Held : nullptr});
     }
     std::string content = LiveJson(sections, "");
     if (content == c.live_last) return;
@@ -144,6 +143,36 @@ void PublishLive(RefreshContext& c) {
   c.live_failure.clear();
 }
 
+// Decides what the room sees of `section` with results up to `round` read,
+// and gives the grid's rows for it. The section's own state keeps the full
+// figures and order: the log and the appendix are the scorer's.
+std::vector<std::string> ShownRows(RefreshContext& c, Section& section, int round) {
+  SessionState& s = *section.s;
+  section.Held = HoldFor(c.reveal, c.revealed, s, round);
+  section.HeldState.reset();
+  std::vector<std::string> rows = RankingRows(s);
+  if (!section.Held.on) return rows;
+  rows.clear();
+  if (section.Held.withheld) return rows;
+  std::shared_ptr<SessionState> held = HeldState(s, section.Held.after_round);
+  rows = RankingRows(*held);
+  section.HeldState = std::move(held);
+  return rows;
+}
+
+// The page's line on what is held: each held section's note.
+std::string HeldLine(const Sections& sections) {
+  std::string line;
+  for (const Section& section : sections) {
+    if ((sections.Several() && !section.Ranked) || !section.Held.on) continue;
+    if (!line.empty()) line += "; ";
+    if (sections.Several()) line += "Section " + section.Letter + ": ";
+    line += section.Held.note;
+  }
+  if (!sections.Several() && !line.empty()) line[0] = static_cast<char>(std::toupper(line[0]));
+  return line;
+}
+
 // True when the pass went through without a failure of the page.
 bool Pass(RefreshContext& c) {
   SessionState& s = c.s;
@@ -155,9 +184,13 @@ bool Pass(RefreshContext& c) {
   read.had_rows = read.sections.front().had_rows;
   bad_rows.insert(bad_rows.end(), read.bad_rows.begin(), read.bad_rows.end());
   NoteBadRows(c, bad_rows);
+  Section& first = sections[0];
   if (!read.had_rows) {
+    first.Held = {};
+    first.HeldState.reset();
+    c.shown_hold = {};
     c.page_failure = "no results in ReceivedData yet";
-    PublishLive(c);  // play has started: the seating, waiting for results
+    PublishLive(c, sections);  // play has started: the seating, waiting for results
     return true;
   }
   // A page of noughts must not go out over a good one: the last good page
@@ -168,8 +201,12 @@ bool Pass(RefreshContext& c) {
     return false;
   }
   CalculateRankings(s, c.log);
+  first.Held = HoldFor(c.reveal, c.revealed, s, read.CurrentRound);
+  first.HeldState.reset();
+  c.shown_hold = first.Held;
   c.form.SetCaption("Rankings:  " + s.SessionTitle + "; Round " +
-                    NumberText(static_cast<long long>(read.CurrentRound)));
+                    NumberText(static_cast<long long>(read.CurrentRound)) +
+                    HoldCaption(first.Held));
   QuietRefill quiet(c.GridRank);
   c.GridRank.RemoveAll();
   if (s.NSPairCount == 0) {
@@ -177,13 +214,17 @@ bool Pass(RefreshContext& c) {
     return true;
   }
   if (s.RoundSeconds > 0) AdvanceRoundClock(c);
-  FillRankingGrid(s, c.GridRank);
+  if (first.Held.on) {
+    ShowRows(c.GridRank, ShownRows(c, first, read.CurrentRound));
+  } else {
+    FillRankingGrid(s, c.GridRank);
+  }
   // A page that cannot be written or sent ends only the page's part of the
   // pass: the screen's font sizing must not wait for a template.
   bool page_ok = true;
   try {
     PublishPage(c.GridRank, c.Inet1, s.TwoFields, c.form.Caption(), c.template_host_path,
-                c.page_host_path);
+                c.page_host_path, HeldLine(sections));
     c.page_written = true;
     if (c.serve) {
       std::ifstream in(c.page_host_path, std::ios::binary);
@@ -195,7 +236,7 @@ bool Pass(RefreshContext& c) {
     NoteFailure(c, "Page failed", e.Number, e.Description);
     page_ok = false;
   }
-  PublishLive(c);
+  PublishLive(c, sections);
   if (!s.FontSized) SizeFont(c, s.NumTables);
   return page_ok;
 }
@@ -249,9 +290,15 @@ bool RoomPass(RefreshContext& c) {
     try {
       SectionLog log(c.log, section);
       CalculateRankings(*section.s, log);
+      const int round = read.sections[static_cast<std::size_t>(i)].CurrentRound;
       std::vector<std::string> rows;
-      if (section.s->NSPairCount != 0) rows = RankingRows(*section.s);
-      section.CurrentRound = read.sections[static_cast<std::size_t>(i)].CurrentRound;
+      if (section.s->NSPairCount != 0) {
+        rows = ShownRows(c, section, round);
+      } else {
+        section.Held = {};
+        section.HeldState.reset();
+      }
+      section.CurrentRound = static_cast<uint8_t>(round);
       section.Caption = SectionCaption(section);
       section.Ranked = true;
       section.Rows = std::move(rows);
@@ -276,7 +323,7 @@ bool RoomPass(RefreshContext& c) {
   }
   if (!sections[c.on_screen].Ranked) {
     c.page_failure = "no results in ReceivedData yet";
-    PublishLive(c);
+    PublishLive(c, sections);
     return true;
   }
   QuietRefill quiet(c.GridRank);
@@ -301,13 +348,13 @@ bool RoomPass(RefreshContext& c) {
   bool page_ok = true;
   try {
     PublishSectionsPage(c.GridRank, c.Inet1, page, RoomCaption(sections), c.template_host_path,
-                        c.page_host_path);
+                        c.page_host_path, HeldLine(sections));
     c.page_written = true;
   } catch (const RunTimeError& e) {
     NoteFailure(c, "Page failed", e.Number, e.Description);
     page_ok = false;
   }
-  PublishLive(c);
+  PublishLive(c, sections);
   if (!room.FontSized) SizeFont(c, tables);
   return page_ok;
 }
@@ -319,6 +366,7 @@ bool ShowSection(RefreshContext& c, int index) {
   const Section& section = (*c.sections)[index];
   if (!section.Ranked) return false;
   c.on_screen = index;
+  c.shown_hold = section.Held;
   c.form.SetCaption(section.Caption);
   ShowRows(c.GridRank, section.Rows);
   return true;
@@ -326,7 +374,7 @@ bool ShowSection(RefreshContext& c, int index) {
 
 std::string SectionCaption(const Section& section) {
   return "Rankings:  " + section.s->SessionTitle + "; Section " + section.Letter + "; Round " +
-         NumberText(static_cast<long long>(section.CurrentRound));
+         NumberText(static_cast<long long>(section.CurrentRound)) + HoldCaption(section.Held);
 }
 
 Colour ClockColour(int seconds_remaining) {

@@ -13,6 +13,7 @@
 #include "platform/transfer/transfer.h"
 #include "platform/window/controls.h"
 #include "ranking/live_json.h"
+#include "ranking/reveal.h"
 #include "session/sections.h"
 #include "session/session_state.h"
 
@@ -49,6 +50,12 @@ struct RefreshContext {
   std::string live_failure = {};  // told once while it lasts
   // The room's web server, handed the page and ranking.json as they change.
   std::function<void(const std::string& name, std::string content)> serve = {};
+  // What the scorer holds back of the standings, and whether the ranking as
+  // it stands is revealed now (a key, until the scorer hides it again).
+  RevealSettings reveal = {};
+  bool revealed = false;
+  // What is held back of the section on screen, for the window's band.
+  Hold shown_hold = {};
 };
 
 void GetBWSData(RefreshContext& c);
@@ -57,7 +64,8 @@ void GetBWSData(RefreshContext& c);
 // its rows, when a pass has had results for it; false otherwise.
 bool ShowSection(RefreshContext& c, int index);
 
-// "Rankings:  " title "; Section B; Round " n: the caption of a section of a room.
+// "Rankings:  " title "; Section B; Round " n: the caption of a section of a
+// room, and what of its standings is held, if anything.
 std::string SectionCaption(const Section& section);
 
 // The clock bar's colour for the seconds left in the round.

@@ -231,6 +231,26 @@ json Seated(const SessionState& s) {
   return seated;
 }
 
+json HeldJson(const Hold& hold) {
+  return {{"afterRound", hold.after_round},
+          {"fromRound", hold.from_round},
+          {"withheld", hold.withheld},
+          {"text", hold.note}};
+}
+
+// Before the standings may be seen: the seating and the pairs' names, and
+// nothing a result could be worked out from.
+void Withhold(json& section) {
+  section["rankings"] = json::array();
+  section["final"] = false;
+  for (json& pair : section["pairs"]) {
+    for (const char* figure : {"percent", "won", "available", "scorecard"}) pair.erase(figure);
+  }
+  for (json& board : section["boards"]) {
+    for (const char* figure : {"played", "complete", "results"}) board.erase(figure);
+  }
+}
+
 }  // namespace
 
 bool BoardComplete(const SessionState& s, int board) {
@@ -259,7 +279,6 @@ std::string LiveJson(const std::vector<LiveSection>& sections, const std::string
     for (int b = 1; b <= s.NumBoards; ++b)
       complete[static_cast<std::size_t>(b)] = BoardComplete(s, b);
     round = std::max<int>(round, s.RoundRead);
-    final = final && section_final;
     list.push_back({{"letter", section.letter},
                     {"title", section.title.empty() ? s.SessionTitle : section.title},
                     {"round", s.RoundRead},
@@ -272,6 +291,12 @@ std::string LiveJson(const std::vector<LiveSection>& sections, const std::string
                     {"rankings", Rankings(s)},
                     {"pairs", Pairs(s, complete)},
                     {"boards", Boards(s, complete)}});
+    if (section.hold && section.hold->on) {
+      list.back()["held"] = HeldJson(*section.hold);
+      if (doc["held"].is_null()) doc["held"] = list.back()["held"];
+      if (section.hold->withheld) Withhold(list.back());
+    }
+    final = final && list.back()["final"].get<bool>();
   }
   if (!list.empty()) doc["title"] = list.front()["title"];
   doc["round"] = round;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "session/sections.h"
 #include "session/session_state.h"
 
 namespace tallix {
@@ -13,9 +14,11 @@ inline constexpr int kLiveJsonVersion = 1;
 
 // One section of the room as the live page shows it.
 struct LiveSection {
-  std::string letter;  // "A" for a room of one section
-  std::string title;   // "" for the state's own session title
-  const SessionState* s = nullptr;
+  std::string letter;               // "A" for a room of one section
+  std::string title;                // "" for the state's own session title
+  const SessionState* s = nullptr;  // held: the held ranking's state
+  // What the scorer holds back; withheld: no figure of any result at all.
+  const Hold* hold = nullptr;
 };
 
 // Whether every table the movement gives `board` has a result for it or was

@@ -105,16 +105,21 @@ void ShowRows(Grid& grid, const std::vector<std::string>& rows) {
 }
 
 void PublishPage(const Grid& grid, Transfer& inet, bool two_fields, const std::string& caption,
-                 const std::string& template_host_path, const std::string& page_host_path) {
-  grid.ExportToHtml(kPageExport, page_host_path, template_host_path, {caption, two_fields});
+                 const std::string& template_host_path, const std::string& page_host_path,
+                 const std::string& held) {
+  Grid::PageValues values(caption, two_fields);
+  values.held = held;
+  grid.ExportToHtml(kPageExport, page_host_path, template_host_path, values);
   inet.Put(page_host_path, kPageRemoteName);
 }
 
 void PublishSectionsPage(const Grid& grid, Transfer& inet,
                          const std::vector<Grid::PageSection>& sections, const std::string& caption,
-                         const std::string& template_host_path, const std::string& page_host_path) {
-  grid.ExportToHtml(kPageExport, page_host_path, template_host_path,
-                    {caption, sections.empty() || sections.front().two_fields, sections});
+                         const std::string& template_host_path, const std::string& page_host_path,
+                         const std::string& held) {
+  Grid::PageValues values(caption, sections.empty() || sections.front().two_fields, sections);
+  values.held = held;
+  grid.ExportToHtml(kPageExport, page_host_path, template_host_path, values);
   inet.Put(page_host_path, kPageRemoteName);
 }
 

@@ -32,13 +32,16 @@ std::vector<std::string> RankingRows(SessionState& s);
 // Replaces the grid's rows, redrawn once.
 void ShowRows(Grid& grid, const std::vector<std::string>& rows);
 // Has the grid write the page and starts its upload. `two_fields` tells the
-// template which lists the halves hold.
+// template which lists the halves hold; `held` what the page says of
+// standings held back ("" when none are).
 void PublishPage(const Grid& grid, Transfer& inet, bool two_fields, const std::string& caption,
-                 const std::string& template_host_path, const std::string& page_host_path);
+                 const std::string& template_host_path, const std::string& page_host_path,
+                 const std::string& held = {});
 // The page of a room: every section's rows under its heading, from the same
 // template; `caption` is the page's own.
 void PublishSectionsPage(const Grid& grid, Transfer& inet,
                          const std::vector<Grid::PageSection>& sections, const std::string& caption,
-                         const std::string& template_host_path, const std::string& page_host_path);
+                         const std::string& template_host_path, const std::string& page_host_path,
+                         const std::string& held = {});
 
 }  // namespace tallix

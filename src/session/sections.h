@@ -14,6 +14,18 @@
 
 namespace tallix {
 
+// What the scorer lets the room see of a section's standings. Off: the
+// ranking as it stands. Withheld: no ranking at all yet. Otherwise the
+// ranking after round `after_round`, later rounds' results left out.
+struct Hold {
+  bool on = false;
+  bool withheld = false;
+  int after_round = 0;
+  int from_round = 0;  // withheld: the round whose first result reveals
+  std::string note;    // "standings held after round 4", "standings from round 3"
+  bool operator==(const Hold&) const = default;
+};
+
 struct Section {
   int32_t ID = 0;           // the Section table's ID, which every row of the section carries
   std::string Letter;       // "A", "B", ...
@@ -26,6 +38,9 @@ struct Section {
   std::string Caption = {};            // the window's caption while it is on screen
   std::vector<std::string> Rows = {};  // its ranking rows, tab-separated as the grid takes them
   std::string LastFailure = {};        // why its last ranking failed, logged once
+  Hold Held = {};                      // what of its standings the room sees
+  // The held ranking's state when Held.on and not withheld: later rounds left out.
+  std::shared_ptr<const SessionState> HeldState = {};
 };
 
 class Sections {

@@ -355,5 +355,37 @@ TEST_F(RefreshPassTest, ALiveFileThatCannotBeWrittenIsLoggedOnceAndThePageGoesOn
             1);
 }
 
+// Two rounds, each table meeting the other's board, round 1's result of
+// table 2 never sent: the held ranking is the one of round 1 alone, pair 2
+// with no percentage carried over from the full ranking, and the default
+// page says the standings are held.
+TEST_F(RefreshPassTest, TheLastRoundHeldShowsTheRankingOfTheRoundsBefore) {
+  s.Movement = {{1, 1, 1, 1, 1, 1}, {1, 2, 2, 2, 2, 2}, {2, 1, 1, 1, 2, 2}, {2, 2, 2, 2, 1, 1}};
+  ctx.reveal = {0, 1};
+  const auto shown = [&] {
+    std::vector<std::string> cells;
+    for (int r = 0; r < grid.Rows(); ++r)
+      for (int c = 0; c < grid.ColumnCount(); ++c) cells.push_back(grid.DisplayText(r, c));
+    return cells;
+  };
+  const auto page = [&] {
+    std::ifstream in(dir / "RankingTable.htm", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  AddResult(1, 1, 1, "4 H", "=");
+  Pass();
+  EXPECT_EQ(form.Caption(), "Rankings:  Friday Pairs ; Round 1");
+  const std::vector<std::string> after_one = shown();
+  EXPECT_EQ(page().find("held"), std::string::npos);
+
+  AddResult(2, 1, 2, "3 NT", "+1");
+  AddResult(1, 2, 2, "4 H", "-1");
+  Pass();
+  EXPECT_EQ(form.Caption(), "Rankings:  Friday Pairs ; Round 2; standings held after round 1");
+  EXPECT_EQ(shown(), after_one);
+  EXPECT_EQ(s.EWPercent(2), 100);  // the full ranking, the appendix's, goes on
+  EXPECT_NE(page().find("<p class=\"held\">Standings held after round 1</p>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tallix

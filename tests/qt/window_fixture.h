@@ -60,14 +60,17 @@ class SessionWindowTest : public ::testing::Test {
     return [this](FormControl& form, CommonDialog& dialog) {
       std::string failure;
       // these tests count the page's own uploads
-      program = BuildProgramParts(
-          Options{.drive_c = drive_c.string(), .live_page = false, .log = LogPath().string()},
-          failure,
-          {.clock = &clock,
-           .transfer = &transfer,
-           .workbook = appendix,
-           .date_format = HostDateFormat{},
-           .reader = TALLIX_READER});
+      program = BuildProgramParts(Options{.drive_c = drive_c.string(),
+                                          .live_page = false,
+                                          .log = LogPath().string(),
+                                          .reveal_from_round = reveal_from_round,
+                                          .hide_last_rounds = hide_last_rounds},
+                                  failure,
+                                  {.clock = &clock,
+                                   .transfer = &transfer,
+                                   .workbook = appendix,
+                                   .date_format = HostDateFormat{},
+                                   .reader = TALLIX_READER});
       EXPECT_TRUE(program) << failure;
       return program->For(form, dialog);
     };
@@ -97,7 +100,8 @@ class SessionWindowTest : public ::testing::Test {
   spreadsheet::MemoryWorkbook workbook;
   spreadsheet::Spreadsheet* appendix = &workbook;  // what End prints with
   screens::QtScreens screens;
-  std::unique_ptr<ProgramParts> program;  // made with the window
+  std::unique_ptr<ProgramParts> program;            // made with the window
+  int reveal_from_round = 0, hide_last_rounds = 0;  // the window's options
 };
 
 }  // namespace tallix::qt::testing_window

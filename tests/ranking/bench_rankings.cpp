@@ -6,6 +6,7 @@
 
 #include "fakes/memory_log.h"
 #include "ranking/matchpoints.h"
+#include "ranking/reveal.h"
 
 namespace tallix {
 namespace {
@@ -37,6 +38,7 @@ std::unique_ptr<SessionState> FullSession() {
       // A few adjusted scores among the ordinary ones.
       s->ResultScore(b, t) = static_cast<int16_t>(
           (seed >> 16) % 50 == 0 ? -22 : kScores[(seed >> 16) % std::size(kScores)]);
+      s->ResultDetails[{b, t}].round = static_cast<uint8_t>((b - 1) / 2 + 1);
     }
   }
   return s;
@@ -62,6 +64,18 @@ void BM_CalculateRankingsMemoryLog(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalculateRankingsMemoryLog)->Unit(benchmark::kMicrosecond);
+
+// The ranking shown while the last rounds are held: the copy of the state
+// with the later rounds' results left out, ranked again (21 rounds of two
+// boards; the last 3 held).
+void BM_HeldState(benchmark::State& state) {
+  auto s = FullSession();
+  for (auto _ : state) {
+    auto held = HeldState(*s, 18);
+    benchmark::DoNotOptimize(held->NSPercent(1));
+  }
+}
+BENCHMARK(BM_HeldState)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tallix

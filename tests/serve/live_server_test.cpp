@@ -217,6 +217,35 @@ TEST_F(LiveServerTest, EachPushReachesEveryOpenStreamAtOnce) {
   close(streams[2]);
 }
 
+TEST(LiveServer, AnIdleStreamGetsKeepAliveCommentsBetweenWholeEvents) {
+  ServerOptions options{0, "127.0.0.1", 64, 1, 8 * 1024};
+  options.keep_alive = 150ms;
+  LiveServer server{options};
+  server.Push(R"({"round":1})");
+  server.Start();
+  const int fd = Connect(server.Port());
+  ASSERT_GE(fd, 0);
+  // HTTP/1.0: the stream's bytes as sent, with no chunks' framing between them.
+  const std::string ask = "GET /events HTTP/1.0\r\n\r\n";
+  send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+  ASSERT_NE(ReadSome(fd, 2s, "\n\n").find(R"(data: {"round":1})"), std::string::npos);
+  // Idle past the idle limit (1 s): comments keep coming, and the stream stays open.
+  const std::string idle = ReadSome(fd, 1500ms);
+  size_t comments = 0;
+  for (size_t at = idle.find(kKeepAlive); at != std::string::npos;
+       at = idle.find(kKeepAlive, at + 1))
+    ++comments;
+  EXPECT_GE(comments, 4u) << idle;
+  EXPECT_EQ(idle.find("data:"), std::string::npos) << idle;
+  // A push after them arrives whole, not cut by a comment.
+  const std::string big(64 * 1024, 'x');
+  server.Push("{\"round\":2,\"pad\":\"" + big + "\"}");
+  const std::string got = ReadSome(fd, 2s, big + "\"}\n\n");
+  EXPECT_NE(got.find("data: {\"round\":2,\"pad\":\"" + big + "\"}\n\n"), std::string::npos);
+  EXPECT_EQ(server.Streams(), 1u);
+  close(fd);
+}
+
 TEST(LiveServer, TellsWhyItCannotListen) {
   LiveServer first{ServerOptions{0, "127.0.0.1"}};
   first.Start();

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,75 @@ class RoomClients {
   }
 
   size_t size() const { return clients_.size(); }
+
+  // One whole event as a client received it: when, and its text's hash
+  // (std::hash of "data: ...\n\n", as EventText makes it).
+  struct Event {
+    Clock::time_point at;
+    size_t hash;
+  };
+  // Reads every stream until `stop`, undoing the chunked encoding and
+  // cutting the text into events (comments left out): each client's events
+  // in the order they came. `first`, if given, counts the clients that have
+  // had an event.
+  std::vector<std::vector<Event>> Record(const std::atomic<bool>& stop,
+                                         std::atomic<size_t>* first = nullptr) {
+    struct Reader {
+      std::string raw;    // as read, not yet parsed
+      std::string event;  // the event being put together
+      bool body = false;  // past the response's headers
+      size_t chunk = 0;   // bytes of the current chunk still to come
+      bool in_chunk = false;
+    };
+    std::vector<Reader> readers(clients_.size());
+    std::vector<std::vector<Event>> events(clients_.size());
+    for (size_t i = 0; i < clients_.size(); ++i) readers[i].raw = std::move(clients_[i].text);
+    auto parse = [&](size_t i, Clock::time_point now) {
+      Reader& r = readers[i];
+      if (!r.body) {
+        const size_t end = r.raw.find("\r\n\r\n");
+        if (end == std::string::npos) return;
+        r.raw.erase(0, end + 4);
+        r.body = true;
+      }
+      for (;;) {
+        if (!r.in_chunk) {
+          const size_t line = r.raw.find("\r\n");
+          if (line == std::string::npos) return;
+          r.chunk = std::stoul(line == 0 ? "0" : r.raw.substr(0, line), nullptr, 16);
+          r.raw.erase(0, line + 2);
+          r.in_chunk = true;
+        }
+        // The chunk's data and the line end after it.
+        if (r.raw.size() < r.chunk + 2) return;
+        r.event.append(r.raw, 0, r.chunk);
+        r.raw.erase(0, r.chunk + 2);
+        r.in_chunk = false;
+        for (size_t end; (end = r.event.find("\n\n")) != std::string::npos;) {
+          if (r.event[0] != ':') {
+            events[i].push_back({now, std::hash<std::string_view>()({r.event.data(), end + 2})});
+            if (first != nullptr && events[i].size() == 1) ++*first;
+          }
+          r.event.erase(0, end + 2);
+        }
+      }
+    };
+    std::vector<epoll_event> ready(256);
+    for (size_t i = 0; i < clients_.size(); ++i) parse(i, Clock::now());
+    while (!stop) {
+      const int n = epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), 20);
+      const auto now = Clock::now();
+      for (int k = 0; k < n; ++k) {
+        const size_t i = ready[k].data.u32;
+        char buffer[65536];
+        const ssize_t got = recv(clients_[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got <= 0) continue;
+        readers[i].raw.append(buffer, static_cast<size_t>(got));
+        parse(i, now);
+      }
+    }
+    return events;
+  }
 
  private:
   struct Client {

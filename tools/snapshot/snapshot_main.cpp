@@ -3,8 +3,9 @@
 // monitors side by side (a 1920 x 1080 primary, or --primary WxH, and a
 // second one to its right; or the primary alone with --second none), or on
 // the display the environment names (--x11, e.g. Xvfb), lets start-up and
-// the first pass run, and saves what the window draws as a PNG.
-//   tallix_snapshot --drive-c DIR [--primary WxH] [--second WxH|none] [--x11] OUT.png
+// the first pass run, and saves what the window draws as a PNG. --qr URL
+// shows the room's QR corner for that address (nothing is served).
+//   tallix_snapshot --drive-c DIR [--primary WxH] [--second WxH|none] [--x11] [--qr URL] OUT.png
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,7 +29,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tallix_snapshot --drive-c DIR [--primary WxH] [--second WxH|none] [--x11] OUT.png\n";
+    "usage: tallix_snapshot --drive-c DIR [--primary WxH] [--second WxH|none] [--x11] [--qr URL] "
+    "OUT.png\n";
 
 // The offscreen platform's monitors (Xvfb would show Qt only one); no
 // second one when its width is 0.
@@ -56,7 +58,7 @@ std::filesystem::path WriteScreens(int primary_width, int primary_height, int se
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::string drive_c, out;
+  std::string drive_c, out, qr;
   int primary_width = 1920, primary_height = 1080, second_width = 1920, second_height = 1080;
   bool x11 = false;
   for (int i = 1; i < argc; ++i) {
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
     } else if (a == "--second" && i + 1 < argc && std::string(argv[i + 1]) == "none") {
       ++i;
       second_width = second_height = 0;
+    } else if (a == "--qr" && i + 1 < argc) {
+      qr = argv[++i];
     } else if (a == "--x11") {
       x11 = true;
     } else if (a == "--primary" && i + 1 < argc) {
@@ -115,7 +119,10 @@ int main(int argc, char** argv) {
       program->paths(),
       [&](FormControl& form, CommonDialog& dialog) { return program->For(form, dialog); }, screens);
   window.ShowReport = nullptr;  // the failure goes to standard error alone
-  window.FitToRoom({});
+  tallix::RoomSettings room;
+  room.page_url = qr;
+  room.qr = !qr.empty();
+  window.FitToRoom(room);
   window.Show();
   QDeadlineTimer deadline(30000);
   while (!window.StartedUp() && window.Failure().isEmpty() && !deadline.hasExpired())

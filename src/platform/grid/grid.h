@@ -93,6 +93,7 @@ class Grid {
     std::string caption;
     bool two_fields;
     std::vector<PageSection> sections;
+    std::string held = {};  // what the page says of standings held back; "" when none are
   };
 
   // How the export writes the cells and the page.

@@ -195,6 +195,8 @@ void Grid::ExportToHtml(HtmlExport how, const std::string& out_path,
       value = sections.size() > 1 ? "yes" : "";
     else if (name == "generated")
       value = generated;
+    else if (name == "held")
+      value = values.held;
     else if (name == "rowcount")
       value = std::to_string(total_rows);
     else if (IndexedName(name, "head", ColumnCount(), k))

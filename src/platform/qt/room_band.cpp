@@ -79,6 +79,7 @@ void RoomBand::paintEvent(QPaintEvent* e) {
   p.fillRect(QRect(0, 0, right + pad, h), kBandBack);
   p.setPen(kBandText);
   QString middle = facts_.round;
+  if (!facts_.held.isEmpty()) middle += (middle.isEmpty() ? "" : "  ·  ") + facts_.held;
   if (!facts_.section.isEmpty())
     middle = facts_.section + (middle.isEmpty() ? QString() : "  ·  " + middle);
   int round_width = 0;
@@ -103,8 +104,12 @@ void WaitingPanel::Show(const RoomFacts& facts) {
   update();
 }
 
+QString WaitingPanel::Notice() const {
+  return facts_.held.isEmpty() ? QString("waiting for the first results") : facts_.held;
+}
+
 QStringList WaitingPanel::Lines() const {
-  QStringList lines{facts_.title, "waiting for the first results"};
+  QStringList lines{facts_.title, Notice()};
   lines << facts_.seated;
   if (facts_.clock_on) lines << ClockText(facts_.seconds_left);
   return lines;
@@ -124,8 +129,8 @@ void WaitingPanel::paintEvent(QPaintEvent*) {
              PixelFont(line * 3 / 2, true));
   y += line * 2;
   p.setPen(Qt::black);
-  DrawFitted(p, QRect(pad, y, w - 2 * pad, line * 3 / 2), Qt::AlignCenter,
-             "waiting for the first results", PixelFont(line, false));
+  DrawFitted(p, QRect(pad, y, w - 2 * pad, line * 3 / 2), Qt::AlignCenter, Notice(),
+             PixelFont(line, false));
   y += line * 2;
   const int columns = seated.size() > 1 ? 2 : 1, column_width = (w - 2 * pad) / columns;
   for (int i = 0; i < seated.size(); ++i) {

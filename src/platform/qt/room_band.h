@@ -14,6 +14,7 @@ struct RoomFacts {
   QString title;
   QString section;  // "" in a one-section session
   QString round;    // "Round 3", "" before the first result
+  QString held;     // "standings held after round 4", "" when nothing is held back
   bool clock_on = false;
   int seconds_left = 0;
   QColor clock_back;     // the remaining-time bar's colour
@@ -53,6 +54,8 @@ class WaitingPanel : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // Under the title: waiting for results, or the standings held back.
+  QString Notice() const;
   RoomFacts facts_;
 };
 

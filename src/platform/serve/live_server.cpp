@@ -4,11 +4,13 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tallix::serve {
@@ -73,6 +75,7 @@ struct Stream {
   Text event;
   size_t offset = 0;
   bool suspended = false;
+  bool ping = false;  // owes a keep-alive comment
 };
 
 struct LiveServer::State {
@@ -87,6 +90,9 @@ struct LiveServer::State {
   std::vector<Stream*> waiting;  // suspended until the next push
   bool stopping = false;
   uint16_t port = 0;
+  Text keep_alive = std::make_shared<const std::string>(kKeepAlive);
+  std::condition_variable wake;  // the keep-alive thread's
+  std::thread pinger;
 };
 
 namespace {
@@ -119,11 +125,16 @@ ssize_t ReadEvents(void* cls, uint64_t, char* buffer, size_t max) {
     stream.offset += n;
     return static_cast<ssize_t>(n);
   }
-  if (stream.sent < state.pushes && state.event) {
-    // A phone that fell behind gets the newest only.
-    stream.event = state.event;
+  if ((stream.sent < state.pushes && state.event) || stream.ping) {
+    if (stream.sent < state.pushes && state.event) {
+      // A phone that fell behind gets the newest only.
+      stream.event = state.event;
+      stream.sent = state.pushes;
+    } else {
+      stream.event = state.keep_alive;
+    }
+    stream.ping = false;
     stream.offset = 0;
-    stream.sent = state.pushes;
     const size_t n = std::min(max, stream.event->size());
     std::memcpy(buffer, stream.event->data(), n);
     stream.offset = n;
@@ -295,6 +306,20 @@ void LiveServer::Start() {
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT);
   s.port = info != nullptr ? info->port : s.options.port;
+  if (s.options.keep_alive.count() > 0) {
+    s.pinger = std::thread([&s] {
+      std::unique_lock lock(s.mutex);
+      while (!s.wake.wait_for(lock, s.options.keep_alive, [&s] { return s.stopping; })) {
+        // Only streams waiting for a push are idle; one busy sending needs no comment.
+        for (Stream* stream : s.waiting) {
+          stream->suspended = false;
+          stream->ping = true;
+          MHD_resume_connection(stream->connection);
+        }
+        s.waiting.clear();
+      }
+    });
+  }
 }
 
 void LiveServer::Stop() {
@@ -309,6 +334,8 @@ void LiveServer::Stop() {
     }
     s.waiting.clear();
   }
+  s.wake.notify_all();
+  if (s.pinger.joinable()) s.pinger.join();
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
 }

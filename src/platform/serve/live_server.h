@@ -4,6 +4,7 @@
 // of server-sent events that carries each new ranking.json to every open
 // page at once. It runs on a thread of its own: the display hands it texts
 // and never waits on a client.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,13 @@ struct ServerOptions {
   unsigned max_connections = 1024;
   unsigned idle_timeout_seconds = 10;  // a connection idle or stalled this long is closed
   size_t request_memory = 16 * 1024;   // a request's line and headers must fit in it
+  // An idle event stream gets a comment this often, so that proxies and
+  // phones' radios do not drop it as dead.
+  std::chrono::milliseconds keep_alive{20000};
 };
+
+// What an idle event stream is sent now and then; pages ignore it.
+inline constexpr const char* kKeepAlive = ": keep-alive\n\n";
 
 // The files the server may ever hand out; "/" is live.html.
 inline constexpr const char* kServedFiles[] = {"live.html", "live.css", "live.js", "ranking.json",
