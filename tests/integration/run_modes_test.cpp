@@ -83,7 +83,9 @@ TEST_F(RunModesTest, HeadlessFollowsTheSessionPassByPassAndStopsOnSigterm) {
                            drive_.Host("Bridgemate/RankingTable.htm") +
                            " after every pass and publishing is off (no --ftp-host); the "
                            "activity log is ";
-  EXPECT_NE(headless.Output().find(said), std::string::npos) << headless.Output();
+  // The line follows the start-up pass, whose page may be read first.
+  EXPECT_TRUE(Eventually([&] { return headless.Output().find(said) != std::string::npos; }, 10s))
+      << headless.Output();
   EXPECT_NE(headless.Output().find("Stop it with Ctrl+C or kill " + std::to_string(headless.Pid()) +
                                    " (SIGTERM)."),
             std::string::npos)
