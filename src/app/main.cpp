@@ -3,6 +3,7 @@
 // display at all, writes and uploads the page, and exits; --headless runs the
 // refresh cycle with no display until SIGINT or SIGTERM. With --once,
 // --print-appendix prints the appendix before it exits.
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <iostream>
@@ -48,15 +49,40 @@ int ReportOnce(tallix::FmTallix& window, tallix::FtpTransfer* ftp, const std::st
     return 3;
   }
   window.DeliverNotes();
-  const UploadOutcome outcome = ftp->LastOutcome();
-  if (!outcome.ok) {
-    std::cout << "Upload: failed: " << server << ": " << outcome.error << "\n";
-    return 3;
+  // Every file sent in the run is said: the page first, as it always was,
+  // then the live page's files; one that failed fails the run.
+  const auto outcomes = ftp->Outcomes();
+  const auto page_outcome = std::find_if(outcomes.begin(), outcomes.end(), [](const auto& named) {
+    return named.first == kPageRemoteName;
+  });
+  UploadOutcome outcome;
+  if (page_outcome != outcomes.end()) {
+    outcome = page_outcome->second;
+  } else {
+    outcome.error = "the page was never sent";
   }
   const bool slash = !server.empty() && server.back() == '/';
-  std::cout << "Upload: done: " << server << (site ? (slash ? "" : "/") : "/www/")
-            << "RankingTable.htm\n";
-  return 0;
+  int code = 0;
+  if (!outcome.ok) {
+    std::cout << "Upload: failed: " << server << ": " << outcome.error << "\n";
+    code = 3;
+  } else {
+    std::cout << "Upload: done: " << server << (site ? (slash ? "" : "/") : "/www/")
+              << "RankingTable.htm\n";
+  }
+  for (const auto& [remote, other] : outcomes) {
+    if (remote == kPageRemoteName) continue;
+    // A site takes each file into its own folder; the FTP login folder keeps the path.
+    const std::string where =
+        server + (slash ? "" : "/") + (site ? remote.substr(remote.rfind('/') + 1) : remote);
+    if (other.ok) {
+      std::cout << "Upload: done: " << where << "\n";
+    } else {
+      std::cout << "Upload: failed: " << where << ": " << other.error << "\n";
+      code = 3;
+    }
+  }
+  return code;
 }
 
 }  // namespace

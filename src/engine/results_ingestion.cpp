@@ -1,6 +1,7 @@
 #include "engine/results_ingestion.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/checked.h"
 #include "core/run_time_error.h"
@@ -80,6 +81,7 @@ struct Cells {
   BoardTable<uint8_t> ns, ew;
   BoardTable<int16_t> score;
   std::map<std::pair<int, int>, ResultDetail> details;
+  std::set<std::pair<int, int>> not_played;
 };
 
 // Files the current row in `cells`, or throws RowFault and writes nothing.
@@ -95,6 +97,11 @@ uint8_t FileRow(jet::Recordset& rs, Cells& cells) {
       cells.ew(b, t) = 0;
       cells.score(b, t) = 0;
       cells.details.erase({b, t});
+      if (erased) {
+        cells.not_played.erase({b, t});
+      } else {
+        cells.not_played.insert({b, t});
+      }
     } catch (const RunTimeError&) {
     }
     return round;
@@ -120,6 +127,7 @@ uint8_t FileRow(jet::Recordset& rs, Cells& cells) {
   cells.ns(b, t) = ns;
   cells.ew(b, t) = ew;
   cells.score(b, t) = score;
+  cells.not_played.erase({b, t});
   cells.details[{b, t}] = {round, SentText(rs, "Contract"), SentText(rs, "NS/EW"),
                            SentText(rs, "Result"), PrintableText(text)};
   return round;
@@ -186,6 +194,7 @@ ReceivedDataRead ReadReceivedData(Sections& sections, jet::Database& db) {
     s.ResultEWPair = cells[static_cast<std::size_t>(i)]->ew;
     s.ResultScore = cells[static_cast<std::size_t>(i)]->score;
     s.ResultDetails = std::move(cells[static_cast<std::size_t>(i)]->details);
+    s.NotPlayed = std::move(cells[static_cast<std::size_t>(i)]->not_played);
     s.RoundRead = read.sections[static_cast<std::size_t>(i)].CurrentRound;
   }
   read.CurrentRound = read.sections.front().CurrentRound;

@@ -35,6 +35,11 @@ bool HasResult(const SessionState& s, int board, int table) {
   return s.ResultNSPair(board, table) != 0;
 }
 
+// The director told this table not to play the board: it never will.
+bool NotPlayed(const SessionState& s, int board, int table) {
+  return s.NotPlayed.count({board, table}) != 0;
+}
+
 const ResultDetail* Detail(const SessionState& s, int board, int table) {
   const auto found = s.ResultDetails.find({board, table});
   return found == s.ResultDetails.end() ? nullptr : &found->second;
@@ -141,6 +146,7 @@ json Scorecard(const SessionState& s, const PairKey& k, const std::vector<bool>&
           {"opponents", opponents.pair},
           {"opponentNames", ns ? s.EWPairName(opponents.pair) : s.NSPairName(opponents.pair)},
           {"played", HasResult(s, b, m->table)}};
+      if (NotPlayed(s, b, m->table)) row["notPlayed"] = true;
       const bool shown = complete[static_cast<std::size_t>(b)] && HasResult(s, b, m->table);
       row["complete"] = complete[static_cast<std::size_t>(b)];
       if (shown) {
@@ -179,11 +185,15 @@ json Boards(const SessionState& s, const std::vector<bool>& complete) {
   json boards = json::array();
   for (int b = 1; b <= s.NumBoards; ++b) {
     const auto plays = Plays(s, b);
-    int played = 0;
-    for (const MovementRow* m : plays) played += HasResult(s, b, m->table) ? 1 : 0;
+    int played = 0, not_played = 0;
+    for (const MovementRow* m : plays) {
+      played += HasResult(s, b, m->table) ? 1 : 0;
+      not_played += NotPlayed(s, b, m->table) ? 1 : 0;
+    }
     json board = {{"board", b},
                   {"tables", static_cast<int>(plays.size())},
                   {"played", played},
+                  {"notPlayed", not_played},
                   {"complete", static_cast<bool>(complete[static_cast<std::size_t>(b)])}};
     if (complete[static_cast<std::size_t>(b)]) {
       json results = json::array();
@@ -246,8 +256,9 @@ void Withhold(json& section) {
 bool BoardComplete(const SessionState& s, int board) {
   const auto plays = Plays(s, board);
   if (plays.empty()) return false;
-  return std::all_of(plays.begin(), plays.end(),
-                     [&](const MovementRow* m) { return HasResult(s, board, m->table); });
+  return std::all_of(plays.begin(), plays.end(), [&](const MovementRow* m) {
+    return HasResult(s, board, m->table) || NotPlayed(s, board, m->table);
+  });
 }
 
 std::string LiveJson(const std::vector<LiveSection>& sections, const std::string& written) {

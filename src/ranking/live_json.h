@@ -21,8 +21,9 @@ struct LiveSection {
   const Hold* hold = nullptr;
 };
 
-// Whether every table the movement gives `board` has a result for it: only
-// then may anyone see how the board went at other tables.
+// Whether every table the movement gives `board` has a result for it or was
+// told not to play it: only then may anyone see how the board went at other
+// tables.
 bool BoardComplete(const SessionState& s, int board);
 
 // The document for `sections` (the first one's title heads it), written at

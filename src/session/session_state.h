@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,9 @@ struct SessionState {
   BoardTable<float> EWBoardMP;
   // The terminals' texts of each result filed above, by (board, table).
   std::map<std::pair<int, int>, ResultDetail> ResultDetails;
+  // (board, table) the director marked "Not played": that table will not
+  // play the board, so the board is complete without it.
+  std::set<std::pair<int, int>> NotPlayed;
   uint8_t RoundRead = 0;  // the highest round of the rows last read
 
   // Matchpoint work data; the work lists hold the board in hand.

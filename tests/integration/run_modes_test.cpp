@@ -83,7 +83,9 @@ TEST_F(RunModesTest, HeadlessFollowsTheSessionPassByPassAndStopsOnSigterm) {
                            drive_.Host("Bridgemate/RankingTable.htm") +
                            " after every pass and publishing is off (no --ftp-host); the "
                            "activity log is ";
-  EXPECT_NE(headless.Output().find(said), std::string::npos) << headless.Output();
+  // The line follows the start-up pass, whose page may be read first.
+  EXPECT_TRUE(Eventually([&] { return headless.Output().find(said) != std::string::npos; }, 10s))
+      << headless.Output();
   EXPECT_NE(headless.Output().find("Stop it with Ctrl+C or kill " + std::to_string(headless.Pid()) +
                                    " (SIGTERM)."),
             std::string::npos)
@@ -252,6 +254,46 @@ TEST_F(RunModesTest, OnceSaysWhatBecameOfThePageAndExitsZeroOnlyWhenItWentOut) {
       EXPECT_FALSE(std::filesystem::exists(home / "www" / "RankingTable.htm"));
     }
     if (!c.template_present) std::filesystem::rename(kept, template_path);
+  }
+}
+
+// With the live page on, --once sends five files and says what became of
+// each; one that did not land fails the run, whichever upload ended last.
+TEST_F(RunModesTest, OnceSaysWhatBecameOfEachFileItSent) {
+  WriteSession(3);
+  struct Case {
+    const char* name;
+    bool json_blocked;  // a folder stands where ranking.json goes: its rename fails
+    int code;
+  };
+  for (const Case& c : {Case{"all land", false, 0}, Case{"ranking.json refused", true, 3}}) {
+    SCOPED_TRACE(c.name);
+    const auto home = out_.Path() / "home";
+    std::filesystem::remove_all(home);
+    if (c.json_blocked) {
+      std::filesystem::create_directories(home / "www" / "ranking.json");
+      std::ofstream(home / "www" / "ranking.json" / "keep") << "x";
+    }
+    testing::FtpServer server(home, {});
+    const auto [code, out] = Once(Publish(server.Port()));
+    EXPECT_EQ(code, c.code) << out;
+    const std::string at = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/www/";
+    EXPECT_NE(out.find("Upload: done: " + at + "RankingTable.htm\n"), std::string::npos) << out;
+    for (const char* asset : {"live.html", "live.css", "live.js"}) {
+      EXPECT_NE(out.find("Upload: done: " + at + asset + "\n"), std::string::npos) << out;
+      EXPECT_TRUE(std::filesystem::exists(home / "www" / asset)) << asset;
+    }
+    EXPECT_EQ(out.find("Upload: done: " + at + "ranking.json") == std::string::npos, c.json_blocked)
+        << out;
+    EXPECT_EQ(out.find("Upload: failed: " + at + "ranking.json: ") != std::string::npos,
+              c.json_blocked)
+        << out;
+    EXPECT_EQ(testing::Occurrences(out, "Upload: "), 5) << out;
+    EXPECT_EQ(testing::ReadFile(home / "www" / "RankingTable.htm"), Page());
+    if (!c.json_blocked) {
+      EXPECT_EQ(testing::ReadFile(home / "www" / "ranking.json"),
+                testing::ReadFile(drive_.Root() / "Bridgemate" / "ranking.json"));
+    }
   }
 }
 

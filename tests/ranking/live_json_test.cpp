@@ -132,6 +132,34 @@ TEST(LiveJsonTest, ACompleteBoardShowsItsTravellerAndBothScorecards) {
   EXPECT_EQ(ew1["percent"], 50.0);
 }
 
+// A board the director told one table not to play is complete once the
+// others have played it; with every other board done the session is final.
+TEST(LiveJsonTest, ABoardNotPlayedAtOneTableIsCompleteWithoutIt) {
+  auto s = TwoTables();
+  Result(*s, 1, 1, 1, 1, 420, 1, "4 S");
+  s->NotPlayed.insert({1, 2});
+  json board = Written(*s)["sections"][0]["boards"][0];
+  EXPECT_TRUE(board["complete"]);
+  EXPECT_EQ(board["played"], 1);
+  EXPECT_EQ(board["notPlayed"], 1);
+  EXPECT_EQ(board["results"].size(), 1u);
+
+  Result(*s, 2, 1, 1, 1, 420, 1, "4 S");
+  Result(*s, 2, 2, 2, 1, 450, 2, "4 S");
+  for (int b : {3, 4}) {
+    Result(*s, b, 2, 2, 2, -50, 1, "3 NT");
+    Result(*s, b, 1, 1, 2, -50, 2, "3 NT");
+  }
+  const json doc = Written(*s);
+  EXPECT_TRUE(doc["final"]);
+  // East-west pair 1 met board 1 at table 2: its row says so and shows no result.
+  const json& row = doc["sections"][0]["pairs"][2]["scorecard"][2];
+  ASSERT_EQ(row["board"], 1);
+  EXPECT_TRUE(row["notPlayed"]);
+  EXPECT_FALSE(row["played"]);
+  EXPECT_FALSE(row.contains("contract"));
+}
+
 TEST(LiveJsonTest, InvalidUtf8InANameIsReplacedNotThrown) {
   auto s = TwoTables();
   s->NSPairName(1) = "Ann \xff - Bob";

@@ -235,6 +235,11 @@ UploadOutcome CurlTransfer::LastOutcome() const {
   return last_;
 }
 
+std::vector<std::pair<std::string, UploadOutcome>> CurlTransfer::Outcomes() const {
+  std::lock_guard lock(mutex_);
+  return outcomes_;
+}
+
 std::string CurlTransfer::ServerText(const std::string& url) const {
   if (!settings_.site.empty()) return WithoutUser(settings_.site);
   return "ftp://" + HostOf(url.empty() ? URL : url) + ":" + std::to_string(settings_.port);
@@ -254,7 +259,17 @@ void CurlTransfer::Work() {
     Tell(job, outcome);
     lock.lock();
     busy_ = false;
-    if (!stopping_) last_ = outcome;
+    if (!stopping_) {
+      last_ = outcome;
+      const auto same = std::find_if(outcomes_.begin(), outcomes_.end(), [&](const auto& named) {
+        return named.first == job.remote_path;
+      });
+      if (same != outcomes_.end()) {
+        same->second = outcome;
+      } else {
+        outcomes_.emplace_back(job.remote_path, outcome);
+      }
+    }
     changed_.notify_all();
   }
 }

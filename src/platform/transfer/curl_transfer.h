@@ -32,6 +32,7 @@ class CurlTransfer : public FtpTransfer {
 
   bool WaitIdle(std::chrono::milliseconds limit) override;
   UploadOutcome LastOutcome() const override;
+  std::vector<std::pair<std::string, UploadOutcome>> Outcomes() const override;
   std::string ServerText(const std::string& url) const override;
 
  private:
@@ -53,6 +54,7 @@ class CurlTransfer : public FtpTransfer {
   bool busy_ = false;
   bool stopping_ = false;
   UploadOutcome last_;
+  std::vector<std::pair<std::string, UploadOutcome>> outcomes_;  // by remote name
 
   std::mutex report_mutex_;
   std::function<void(const std::string&)> report_;

@@ -4,6 +4,8 @@
 // is CurlTransfer).
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/transfer/transfer.h"
 
@@ -44,6 +46,9 @@ class FtpTransfer : public Transfer {
   // Waits until no upload runs or waits; false when `limit` passed first.
   virtual bool WaitIdle(std::chrono::milliseconds limit) = 0;
   virtual UploadOutcome LastOutcome() const = 0;
+  // The newest ended upload of each remote name, in the order the names
+  // were first put: a run that sends several files says what became of each.
+  virtual std::vector<std::pair<std::string, UploadOutcome>> Outcomes() const = 0;
   // "ftp://HOST:PORT" (or the site without its user), as the log lines name the server.
   virtual std::string ServerText(const std::string& url) const = 0;
 };
