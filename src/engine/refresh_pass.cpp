@@ -173,6 +173,16 @@ std::string HeldLine(const Sections& sections) {
   return line;
 }
 
+// Hands the page just written to the room's server: a phone without
+// JavaScript reads it in the live page's place.
+void ServePage(RefreshContext& c) {
+  if (!c.serve) return;
+  std::ifstream in(c.page_host_path, std::ios::binary);
+  std::ostringstream page;
+  page << in.rdbuf();
+  if (in) c.serve("RankingTable.htm", page.str());
+}
+
 // True when the pass went through without a failure of the page.
 bool Pass(RefreshContext& c) {
   SessionState& s = c.s;
@@ -226,12 +236,7 @@ bool Pass(RefreshContext& c) {
     PublishPage(c.GridRank, c.Inet1, s.TwoFields, c.form.Caption(), c.template_host_path,
                 c.page_host_path, HeldLine(sections));
     c.page_written = true;
-    if (c.serve) {
-      std::ifstream in(c.page_host_path, std::ios::binary);
-      std::ostringstream page;
-      page << in.rdbuf();
-      if (in) c.serve("RankingTable.htm", page.str());
-    }
+    ServePage(c);
   } catch (const RunTimeError& e) {
     NoteFailure(c, "Page failed", e.Number, e.Description);
     page_ok = false;
@@ -350,6 +355,7 @@ bool RoomPass(RefreshContext& c) {
     PublishSectionsPage(c.GridRank, c.Inet1, page, RoomCaption(sections), c.template_host_path,
                         c.page_host_path, HeldLine(sections));
     c.page_written = true;
+    ServePage(c);
   } catch (const RunTimeError& e) {
     NoteFailure(c, "Page failed", e.Number, e.Description);
     page_ok = false;

@@ -291,6 +291,8 @@ TEST_P(Reveal, TheRoomSeesWhatTheScorerLetsItAndTheScorerSeesEverything) {
       EXPECT_EQ(held.Appendix(), plain.Appendix());
     }
     EXPECT_EQ(live["held"].is_null(), !any_held);
+    // The room's server serves the page as written, sections or not.
+    EXPECT_EQ(held.pushed["RankingTable.htm"], held.drive.ReadPage());
     EXPECT_EQ(live["round"], plain_live["round"]);
     const std::vector<std::string> page = held.PageLines();
     ASSERT_GE(page.size(), 2u);
