@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "core/checked.h"
 #include "core/number_text.h"
@@ -119,7 +120,14 @@ void PublishLive(RefreshContext& c, const Sections& room) {
     }
     std::string content = LiveJson(sections, "");
     if (content == c.live_last) return;
-    std::string text = LiveJson(sections, IsoTime(c.clock.Now()));
+    // The time goes in last (keys are sorted): the document is made once.
+    std::string text = content;
+    const std::string_view unwritten = "\"written\":\"\"}";
+    if (text.ends_with(unwritten)) {
+      text.insert(text.size() - 2, IsoTime(c.clock.Now()));
+    } else {
+      text = LiveJson(sections, IsoTime(c.clock.Now()));
+    }
     const std::string temporary = c.live_host_path + ".tmp";
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

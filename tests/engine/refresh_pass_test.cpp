@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -338,6 +339,11 @@ TEST_F(RefreshPassTest, TheLiveDataIsWrittenAndSentOnlyWhenItChanged) {
   const MemoryTransfer::Upload page{ctx.page_host_path, "www/RankingTable.htm"};
   EXPECT_EQ(inet.puts, (std::vector<MemoryTransfer::Upload>{json, page, json}));
   EXPECT_NE(read().find("\"round\":1"), std::string::npos);
+  const DateParts d = SplitDateTime(clock.Now());
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  EXPECT_TRUE(read().ends_with(",\"written\":\"" + std::string(when) + "\"}")) << read();
   EXPECT_EQ(read().find("4 H"), std::string::npos);  // table 2 has still to play board 1
   EXPECT_FALSE(fs::exists(live + ".tmp"));
 }
