@@ -392,12 +392,15 @@ namespace {
 // program says what went wrong and what to do, as for every other start-up failure.
 void NoDisplayHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   // While the application starts, the toolkit's own lines about the display
-  // are the program's single line below.
-  (void)message;
+  // are the program's line below, with the toolkit's first reason after it
+  // (its last word only advises reinstalling).
+  static std::string reason;
+  if (type != QtFatalMsg && reason.empty()) reason = message.toStdString();
   if (type == QtFatalMsg) {
     std::cerr << "Tallix could not start: no display (the window system cannot be reached); use "
                  "--headless or --once to run without a window"
               << std::endl;
+    if (!reason.empty()) std::cerr << "The window system said: " << reason << std::endl;
     std::_Exit(1);
   }
 }
