@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_app.h"
 #include "platform/qt/bar_view.h"
 #include "platform/qt/grid_view.h"
 #include "platform/qt/qt_form.h"
@@ -32,31 +33,14 @@ namespace tallix::qt {
 namespace {
 
 QApplication& App() {
-  static QApplication* app = [] {
-    const auto config = std::filesystem::temp_directory_path() /
-                        ("tallix_bench_room_" + std::to_string(getpid()) + ".json");
-    std::ofstream(config) << R"({"screens": [
+  return bench::App("bench_room", R"(
       {"name": "S1", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96,
        "logicalBaseDpi": 96, "dpr": 1},
       {"name": "S2", "x": 1920, "y": 0, "width": 1280, "height": 720, "logicalDpi": 96,
-       "logicalBaseDpi": 96, "dpr": 1}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "bench_room";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    std::filesystem::remove(config);
-    return a;
-  }();
-  return *app;
+       "logicalBaseDpi": 96, "dpr": 1})");
 }
 
-double CpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
+using bench::CpuMs;
 
 // The window, timing each repaint it makes.
 class TimedForm : public QtForm {

@@ -22,6 +22,7 @@
 
 #include "app/program_parts.h"
 #include "app/run_window.h"
+#include "bench_app.h"
 #include "core/clock.h"
 #include "platform/screens/qt_screens.h"
 
@@ -31,31 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& App() {
-  static QApplication* app = [] {
-    const auto config =
-        fs::temp_directory_path() / ("tallix_bench_watch_" + std::to_string(getpid()) + ".json");
-    std::ofstream(config) << R"({"screens": [
+  return bench::App("bench_window_watch", R"(
       {"name": "A", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96,
        "logicalBaseDpi": 96, "dpr": 1},
       {"name": "B", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96,
-       "logicalBaseDpi": 96, "dpr": 1}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "bench_window_watch";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    fs::remove(config);
-    return a;
-  }();
-  return *app;
+       "logicalBaseDpi": 96, "dpr": 1})");
 }
 
-double CpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
+using bench::CpuMs;
 
 // Runs the event loop for about `ms`; the milliseconds it really ran.
 double Run(QApplication& app, int ms) {

@@ -48,21 +48,7 @@ class QrCornerTest : public testing_window::SessionWindowTest {
   // upload and workbook), laid out for the room as the program lays it out.
   std::unique_ptr<TallixWindow> StartServing(Options options) {
     WriteSession(2);
-    options.drive_c = drive_c.string();
-    options.live_page = false;
-    options.log = LogPath().string();
-    PartsFactory factory = [this, options](FormControl& form, CommonDialog& dialog) {
-      std::string failure;
-      program = BuildProgramParts(options, failure,
-                                  {.clock = &clock,
-                                   .transfer = &transfer,
-                                   .workbook = appendix,
-                                   .date_format = HostDateFormat{},
-                                   .reader = TALLIX_READER});
-      EXPECT_TRUE(program) << failure;
-      return program->For(form, dialog);
-    };
-    auto window = std::make_unique<TallixWindow>(paths, factory, screens);
+    auto window = std::make_unique<TallixWindow>(paths, Factory(options), screens);
     // The program's parts are made with the window, before its room settings.
     window->FitToRoom({.screen = "1",
                        .operator_screen = "",

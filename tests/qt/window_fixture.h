@@ -55,17 +55,15 @@ class SessionWindowTest : public ::testing::Test {
         << " 19:00:01 Opening database C:\\Bridgemate\\Club.bws\r\n";
   }
 
-  // The program's own parts on the drive, with the test's clock, upload and workbook.
-  PartsFactory Factory() {
-    return [this](FormControl& form, CommonDialog& dialog) {
+  // The program's own parts on the drive for `options`, with the test's
+  // clock, upload and workbook.
+  PartsFactory Factory(Options options) {
+    options.drive_c = drive_c.string();
+    options.live_page = false;  // these tests count the page's own uploads
+    options.log = LogPath().string();
+    return [this, options](FormControl& form, CommonDialog& dialog) {
       std::string failure;
-      // these tests count the page's own uploads
-      program = BuildProgramParts(Options{.drive_c = drive_c.string(),
-                                          .live_page = false,
-                                          .log = LogPath().string(),
-                                          .reveal_from_round = reveal_from_round,
-                                          .hide_last_rounds = hide_last_rounds},
-                                  failure,
+      program = BuildProgramParts(options, failure,
                                   {.clock = &clock,
                                    .transfer = &transfer,
                                    .workbook = appendix,
@@ -74,6 +72,10 @@ class SessionWindowTest : public ::testing::Test {
       EXPECT_TRUE(program) << failure;
       return program->For(form, dialog);
     };
+  }
+  PartsFactory Factory() {
+    return Factory(
+        Options{.reveal_from_round = reveal_from_round, .hide_last_rounds = hide_last_rounds});
   }
 
   // The window on the session, shown and through its start-up; with
